@@ -1,0 +1,31 @@
+#include "editor/app.h"
+
+#include "platform/guard.h"
+#include "platform/version.h"
+#include "sheet/strings.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <cstdio>
+
+ZembrolatApplication::ZembrolatApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Zembrolat"));
+    setOrganizationName(QStringLiteral("Orvandell"));
+    setApplicationVersion(builtVersionText());
+    // The program title is the same in both languages. It is not set as the display name, which
+    // the window system would append to every window title.
+    setErrorBoxCaption(langText(78));
+    setWindowIcon(QIcon(QStringLiteral(":/zembrolat.png")));
+    // A 600-dpi A4 scan is well above Qt's default limit of 128 MB.
+    QImageReader::setAllocationLimit(2048);
+}
+
+bool ZembrolatApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString text = uncaughtExceptionText(std::current_exception());
+        std::fprintf(stderr, "zembrolat: uncaught exception: %s\n", text.toLocal8Bit().constData());
+        return false;
+    }
+}

@@ -1,0 +1,57 @@
+#include "platform/guard.h"
+
+#include "platform/exception.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+UncaughtHandler uncaughtHandler;
+QString errorBoxCaption;
+
+void showUncaught(const QString& text) {
+    if (uncaughtHandler) {
+        uncaughtHandler(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical,
+                    errorBoxCaption.isEmpty() ? QApplication::applicationName() : errorBoxCaption,
+                    text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
+
+QString uncaughtExceptionText(const std::exception_ptr& error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        text = e.message();
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown exception");
+    }
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
+}
+
+bool runGuarded(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        showUncaught(uncaughtExceptionText(std::current_exception()));
+        return false;
+    }
+}
+
+void setErrorBoxCaption(const QString& caption) {
+    errorBoxCaption = caption;
+}
+
+void setUncaughtHandler(UncaughtHandler handler) {
+    uncaughtHandler = std::move(handler);
+}

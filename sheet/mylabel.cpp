@@ -1,0 +1,401 @@
+#include "sheet/mylabel.h"
+
+#include "sheet/labelhost.h"
+#include "sheet/strings.h"
+#include "sheet/textlayout.h"
+
+#include <QBitmap>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+const QColor frameColor(128, 128, 128);
+
+LabelFont defaultLabelFont() {
+    LabelFont f;
+    f.font = QFont(QStringLiteral("Arial"));
+    f.font.setPointSize(20);
+    f.font.setStyleStrategy(QFont::PreferQuality);
+    f.color = Qt::black;
+    return f;
+}
+
+int hintTextId(LabelType type) {
+    switch (type) {
+    case ltSequential:
+        return 52;
+    case ltVariableText:
+        return 53;
+    case ltVariableImage:
+        return 54;
+    case ltVariableQR:
+        return 55;
+    }
+    return 52;
+}
+
+} // namespace
+
+MyLabel::MyLabel(uint64_t sheetCount, QObject* owner, LabelType kind, bool visible)
+    : QWidget(labelHost() ? labelHost()->sheetPanel() : nullptr), type(kind), nPliegos(sheetCount) {
+    texto = type == ltSequential ? QStringLiteral("0000") : langText(72);
+    setGeometry(0, 0, 200, 10);
+    initCommon();
+    setVisible(visible);
+    labelFont = defaultLabelFont();
+    canvasFont = labelFont;
+
+    switch (type) {
+    case ltSequential:
+        formatNumber(desde);
+        drawRotatedText(this, texto, canvasFont, inclinacion, true);
+        update();
+        break;
+    case ltVariableText:
+        formatVariableText(langText(72));
+        drawRotatedText(this, texto, canvasFont, inclinacion, true);
+        update();
+        break;
+    case ltVariableImage:
+    case ltVariableQR:
+        texto.clear();
+        center = true;
+        if (LabelHost* host = labelHost()) resize(host->mmToPxX(30.0), host->mmToPxY(30.0));
+        imagenEnBlanco = true;
+        drawPlaceholder();
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        break;
+    }
+    setHintForKind();
+    handlersBound = true;
+
+    // A label may be freed by an owner other than the sheet panel (a thumbnail that sizes a QR
+    // symbol by a temporary label).
+    if (owner && owner != parentWidget())
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+MyLabel::MyLabel(MyLabel* source)
+    : QWidget(source->parentWidget()), type(source->type), desde(source->desde),
+      hasta(source->hasta), currentValue(source->currentValue), nPliegos(source->nPliegos),
+      incremento(source->incremento), digitos(source->digitos), completarCon(source->completarCon),
+      textoPrevio(source->textoPrevio), textoSig(source->textoSig), texto(source->texto),
+      inclinacion(source->inclinacion), alignment(source->alignment), fontColor(source->fontColor),
+      frameShown(false), numeracion(source->numeracion), vData(source->vData),
+      currentIndex(source->currentIndex), failedItems(source->failedItems) {
+    setVisible(false);
+    setGeometry(source->geometry());
+    initCommon();
+    labelFont = source->labelFont;
+    canvasFont = source->canvasFont;
+
+    if (isTextKind()) {
+        drawRotatedText(this, texto, canvasFont, inclinacion, true);
+        update();
+    } else {
+        imagenEnBlanco = source->imagenEnBlanco;
+        center = source->center;
+        pictureImage = source->pictureImage.copy();
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        bitmap = source->bitmap.copy();
+    }
+    setHintForKind();
+    handlersBound = true;
+}
+
+MyLabel::~MyLabel() {
+    handlersBound = false;
+    clearHighlight();
+}
+
+void MyLabel::initCommon() {
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(true);
+    transparent = false;
+}
+
+void MyLabel::setHintForKind() {
+    setToolTip(langText(hintTextId(type)));
+}
+
+NumberStyle MyLabel::numberStyle() const {
+    NumberStyle style;
+    style.textoPrevio = textoPrevio;
+    style.textoSig = textoSig;
+    style.numeracion = numeracion;
+    style.digitos = digitos;
+    style.completarCon = completarCon;
+    return style;
+}
+
+QString MyLabel::formatNumber(int64_t value) {
+    texto = formatNumberText(numberStyle(), value);
+    return texto;
+}
+
+QString MyLabel::formatVariableText(const QString& item) {
+    texto = textoPrevio + item + textoSig;
+    return texto;
+}
+
+QString MyLabel::selectVariableItem(uint64_t index) {
+    const uint64_t n = vData.size();
+    if (index < n) {
+        currentIndex = static_cast<int32_t>(index);
+        currentItem = vData[index];
+    } else if (n == 0) {
+        currentIndex = 0;
+        currentItem = langText(72);
+    } else {
+        currentIndex = static_cast<int32_t>(n - 1);
+        currentItem = vData.back();
+    }
+    return currentItem;
+}
+
+void MyLabel::setItemsFromListBox(QListWidget* listBox) {
+    std::vector<QString> items;
+    for (int i = 0; i < listBox->count(); ++i)
+        items.push_back(listBox->item(i)->text());
+    items.shrink_to_fit();
+    vData = std::move(items);
+    if (type == ltVariableText) {
+        formatVariableText(vData.empty() ? langText(72) : vData.front());
+        drawRotatedText(this, texto, canvasFont, inclinacion, true);
+        update();
+    }
+}
+
+void MyLabel::clearHighlight() {
+    if (isTextKind()) {
+        setTransparent(true);
+    } else if (LabelHost* host = labelHost()) {
+        host->hideResizeHandles();
+    }
+}
+
+void MyLabel::setTransparent(bool value) {
+    if (transparent == value) return;
+    transparent = value;
+    update();
+}
+
+void MyLabel::setPicture(const QImage& image) {
+    pictureImage = image;
+    transparentCacheValid = false;
+    update();
+}
+
+void MyLabel::drawText() {
+    drawRotatedText(this, texto, canvasFont, inclinacion, true);
+    update();
+}
+
+void MyLabel::setFont(const LabelFont& font) {
+    labelFont = font;
+    canvasFont = font;
+    drawText();
+}
+
+void MyLabel::drawFrame(Qt::PenStyle style) {
+    if (pictureImage.isNull()) return;
+    QPainter p(&pictureImage);
+    // Not-xor: drawing the same frame twice gives the pixels back.
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    QPen pen(frameColor);
+    pen.setWidth(0);
+    pen.setStyle(style);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+    p.end();
+    transparentCacheValid = false;
+    update();
+}
+
+void MyLabel::drawPlaceholder() {
+    if (!imagenEnBlanco) return;
+    QImage blank(qMax(width() + 1, 1), qMax(height() + 1, 1), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    pictureImage = blank;
+    drawFrame(Qt::DashDotLine);
+}
+
+void MyLabel::drawSelectionFrame() {
+    if (frameShown || !isTextKind()) return;
+    drawFrame(Qt::DotLine);
+    frameShown = true;
+}
+
+void MyLabel::eraseSelectionFrame() {
+    if (!frameShown) return;
+    drawFrame(Qt::DotLine);
+    frameShown = false;
+}
+
+void MyLabel::showSelection() {
+    if (isTextKind())
+        setTransparent(false);
+    else if (LabelHost* host = labelHost())
+        host->placeResizeHandles(x(), y(), width(), height());
+}
+
+void MyLabel::hideSelection() {
+    if (isTextKind()) {
+        setTransparent(true);
+        eraseSelectionFrame();
+    } else if (LabelHost* host = labelHost()) {
+        host->hideResizeHandles();
+    }
+}
+
+void MyLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!isTextKind()) p.fillRect(rect(), Qt::white);
+    if (pictureImage.isNull()) return;
+    QPoint at(0, 0);
+    if (center)
+        at = QPoint((width() - pictureImage.width()) / 2, (height() - pictureImage.height()) / 2);
+    if (isTextKind() && transparent) {
+        // Only the glyphs show: the colour of the picture's bottom-left pixel is see-through.
+        if (!transparentCacheValid) {
+            transparentCache = QPixmap::fromImage(pictureImage);
+            const QRgb key = pictureImage.pixel(0, pictureImage.height() - 1);
+            transparentCache.setMask(
+                QBitmap::fromImage(pictureImage.createMaskFromColor(key, Qt::MaskInColor)));
+            transparentCacheValid = true;
+        }
+        p.drawPixmap(at, transparentCache);
+    } else {
+        p.drawImage(at, pictureImage);
+    }
+}
+
+void MyLabel::mousePressEvent(QMouseEvent* event) {
+    pressed = event->button() == Qt::LeftButton;
+    if (handlersBound)
+        if (LabelHost* host = labelHost()) host->labelMouseDown(this, event);
+}
+
+void MyLabel::mouseReleaseEvent(QMouseEvent* event) {
+    // A click is reported before the button-up, as the forms library always did.
+    const bool click = pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed = false;
+    QPointer<MyLabel> self(this);
+    LabelHost* host = handlersBound ? labelHost() : nullptr;
+    if (host && click) host->labelClick(this);
+    if (self && host && handlersBound) host->labelMouseUp(this, event);
+}
+
+void MyLabel::mouseMoveEvent(QMouseEvent* event) {
+    if (handlersBound)
+        if (LabelHost* host = labelHost()) host->labelMouseMove(this, event);
+}
+
+void MyLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (type == ltSequential || !handlersBound) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (LabelHost* host = labelHost()) host->labelDoubleClick(this);
+}
+
+void MyLabel::contextMenuEvent(QContextMenuEvent* event) {
+    if (handlersBound)
+        if (LabelHost* host = labelHost()) host->labelContextPopup(this, event);
+}
+
+void drawRotatedText(MyLabel* label, const QString& text, const LabelFont& font, int angle,
+                     bool realign) {
+    const QRect before = label->geometry();
+    const int a = normalizeAngle(angle);
+
+    label->canvasFont = font;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(font.font, &probe);
+    int w = fm.horizontalAdvance(text);
+    if (font.font.italic()) w += fm.horizontalAdvance(QStringLiteral("i"));
+    const int h = fm.height();
+
+    const int side = std::max(w, h);
+    label->resize(side, side);
+
+    QImage picture(side + 100, side + 100, QImage::Format_RGB32);
+    picture.fill(labelHighlightColor);
+    label->canvasFont.escapement = a;
+
+    const RotatedTextBox box = rotatedTextBox(w, h, a);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(box.start);
+        p.rotate(-a / 10.0);
+        p.fillRect(QRect(0, 0, w, h), labelHighlightColor);
+        p.setFont(font.font);
+        p.setPen(font.color);
+        p.drawText(QPoint(0, fm.ascent()), text);
+    }
+    label->setPicture(picture);
+    label->resize(box.size);
+
+    if (!realign) return;
+    const QSize now = label->size();
+    if (a == 900 || a == 2700) {
+        const bool bottomStays =
+            (a == 900 && label->alignment == laLeft) || (a == 2700 && label->alignment == laRight);
+        if (label->alignment == laCenter)
+            label->move(before.left(), before.top() + (before.height() - now.height()) / 2);
+        else if (bottomStays)
+            label->move(before.left(), before.top() + before.height() - now.height());
+    } else if (label->alignment == laCenter) {
+        label->move(before.left() + (before.width() - now.width()) / 2, before.top());
+    } else if (label->alignment == laRight) {
+        label->move(before.left() + before.width() - now.width(), before.top());
+    }
+}
+
+void deselectAllLabels(const std::vector<MyLabel*>& labels) {
+    for (MyLabel* label : labels) {
+        if (label->type == ltVariableImage || label->type == ltVariableQR) {
+            if (LabelHost* host = labelHost()) host->hideResizeHandles();
+        } else {
+            label->setTransparent(true);
+            label->eraseSelectionFrame();
+        }
+        label->update();
+    }
+}
+
+void fillTextListBox(QListWidget* listBox, const MyLabel* label) {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(label->vData.size()));
+    for (const QString& item : label->vData)
+        items.append(item);
+    listBox->setUpdatesEnabled(false);
+    listBox->clear();
+    listBox->addItems(items);
+    listBox->setUpdatesEnabled(true);
+}
+
+void fillImageQrListBox(QListWidget* listBox, const MyLabel* label) {
+    fillTextListBox(listBox, label);
+}
+
+void advanceSheet(const std::vector<MyLabel*>& labels) {
+    for (MyLabel* label : labels) {
+        if (label->type == ltSequential)
+            // Wraps instead of overflowing: a run past the end of the 64-bit range goes on from
+            // the other end rather than being undefined.
+            label->currentValue = static_cast<int64_t>(
+                static_cast<uint64_t>(label->currentValue) +
+                static_cast<uint64_t>(static_cast<int64_t>(label->incremento)));
+        else
+            label->selectVariableItem(static_cast<uint64_t>(label->currentIndex) + 1);
+    }
+}

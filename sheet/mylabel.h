@@ -1,0 +1,153 @@
+#pragma once
+
+#include "sheet/numerals.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QListWidget;
+
+enum LabelType : int32_t {
+    ltSequential = 0,
+    ltVariableText = 1,
+    ltVariableImage = 2,
+    ltVariableQR = 3
+};
+
+enum LabelAlignment : int32_t { laLeft = 0, laCenter = 1, laRight = 2 };
+
+// Behind the glyphs of a selected text label.
+inline const QColor labelHighlightColor{231, 244, 234};
+
+// A font as a label keeps it: the face, its colour, and the angle it was last rotated to
+// (tenths of a degree) for the label's text.
+struct LabelFont {
+    QFont font;
+    QColor color = Qt::black;
+    int escapement = 0;
+};
+
+// One item placed on the sheet: a sequential number, a variable text, image or QR code. It is a
+// widget on the sheet panel that shows its picture for the current sheet and carries the data from
+// which the value of any sheet is derived.
+class MyLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    // A new label of the given kind with its defaults, on the sheet panel, shown when visible.
+    // owner: who frees the label besides the sheet panel (may be null).
+    MyLabel(uint64_t sheetCount, QObject* owner, LabelType kind, bool visible);
+    // A hidden copy for the label clipboard.
+    explicit MyLabel(MyLabel* source);
+    ~MyLabel() override;
+
+    // textoPrevio + number + textoSig in the label's numeral system; stored in texto. Throws
+    // Exception for a Roman number out of range, and then texto is unchanged.
+    QString formatNumber(int64_t value);
+    // textoPrevio + item + textoSig, stored in texto.
+    QString formatVariableText(const QString& item);
+    // Picks the item of a sheet (from 0); a short list repeats its last item, an empty one gives
+    // the "void" text.
+    QString selectVariableItem(uint64_t index);
+    void setItemsFromListBox(QListWidget* listBox);
+    // Removes the selected look; a drawn frame stays.
+    void clearHighlight();
+
+    // Drawing.
+    void drawText();
+    void setFont(const LabelFont& font);
+    void drawPlaceholder();
+    void drawSelectionFrame();
+    void eraseSelectionFrame();
+    void showSelection();
+    void hideSelection();
+
+    // The look of a text label: transparent shows only the glyphs.
+    bool isTransparent() const { return transparent; }
+    void setTransparent(bool value);
+
+    // The picture the label shows (not the source picture `bitmap`).
+    const QImage& picture() const { return pictureImage; }
+    QImage& picture() { return pictureImage; }
+    void setPicture(const QImage& image);
+    // Where the picture is drawn inside the label: its top-left corner for text labels, centred
+    // for image and QR labels.
+    bool isCentered() const { return center; }
+
+    NumberStyle numberStyle() const;
+
+    // Label data.
+    LabelType type;
+    int64_t desde = 0;
+    int64_t hasta = 0;
+    int64_t currentValue = 0;
+    uint64_t nPliegos = 0;
+    int32_t incremento = 1;
+    int32_t digitos = 4;
+    QChar completarCon = QLatin1Char('0');
+    QString textoPrevio;
+    QString textoSig;
+    QString texto;
+    int32_t inclinacion = 0;
+    LabelAlignment alignment = laLeft;
+    int32_t fontColor = 0;
+    bool frameShown = false;
+    NumeralSystem numeracion = nsArabic;
+    std::vector<QString> vData;
+    QString currentItem;
+    int32_t currentIndex = 0;
+    QRect savedBounds;
+    QImage bitmap;
+    bool imagenEnBlanco = true;
+    std::vector<uint32_t> failedItems;
+    std::map<QString, QString> itemErrors;
+
+    // Font is the label's chosen font; canvasFont the one the picture was last drawn with
+    // (rotated by inclinacion), which the project file stores.
+    LabelFont labelFont;
+    LabelFont canvasFont;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void initCommon();
+    void setHintForKind();
+    void drawFrame(Qt::PenStyle style);
+    bool isTextKind() const { return type == ltSequential || type == ltVariableText; }
+
+    QImage pictureImage;
+    QPixmap transparentCache;
+    bool transparentCacheValid = false;
+    bool transparent = false;
+    bool center = false;
+    bool handlersBound = false;
+    bool pressed = false;
+};
+
+// The deselected look for every label.
+void deselectAllLabels(const std::vector<MyLabel*>& labels);
+// Fill an item list box with a label's items.
+void fillTextListBox(QListWidget* listBox, const MyLabel* label);
+void fillImageQrListBox(QListWidget* listBox, const MyLabel* label);
+// Moves every label one sheet on.
+void advanceSheet(const std::vector<MyLabel*>& labels);
+
+// Draws text on the label's picture rotated by angle, sizes the label to the text box and, when
+// realign is true, keeps the edge or centre that its alignment names where it was.
+void drawRotatedText(MyLabel* label, const QString& text, const LabelFont& font, int angle,
+                     bool realign);

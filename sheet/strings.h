@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <unordered_map>
+
+// Interface texts by id, one table per language.
+using StringTable = std::unordered_map<int, QString>;
+
+extern StringTable spanishStrings;
+extern StringTable englishStrings;
+
+// True: texts come from the Spanish table. False at load, so lookups before the main window
+// exists give English.
+extern bool uiSpanish;
+
+// Fills both tables; runs during static initialisation (and again harmlessly if called).
+void initStringTables();
+
+// The text of id in the current language; empty for an id that has no text.
+QString langText(int id);
+
+// Whether the user's locale is Spanish, Catalan, Aragonese, Galician or Basque with a region part.
+bool isSpanishLocale();
+// The test applied to one locale name ("es-ES", "ca-ES-valencia", ...).
+bool isSpanishLocaleName(const QString& localeName);
+// The user's locale name from LC_ALL, LC_MESSAGES, LANG (first that is set and not empty), with
+// ".codeset" and "@modifier" stripped and "_" turned into "-". Empty for unset, "C" and "POSIX".
+QString userLocaleName();
