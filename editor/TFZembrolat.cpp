@@ -74,6 +74,8 @@ TFZembrolat::TFZembrolat(QWidget* parent)
 
     setupControls();
 
+    // Until preferences are stored, the user's locale chooses the language.
+    uiSpanish = isSpanishLocale();
     applyLanguage();
     {
         const QSignalBlocker blocker(ui->ComboLang);

@@ -8,7 +8,14 @@
 #include <QImageReader>
 #include <cstdio>
 
+static void initResources() {
+    // The pictures live in the core library, which is static: its resources need an explicit
+    // start.
+    Q_INIT_RESOURCE(zembrolat);
+}
+
 ZembrolatApplication::ZembrolatApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    initResources();
     setApplicationName(QStringLiteral("Zembrolat"));
     setOrganizationName(QStringLiteral("Orvandell"));
     setApplicationVersion(builtVersionText());

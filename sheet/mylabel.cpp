@@ -2,19 +2,13 @@
 
 #include "sheet/labelhost.h"
 #include "sheet/strings.h"
-#include "sheet/textlayout.h"
 
-#include <QBitmap>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 
 namespace {
-
-const QColor frameColor(128, 128, 128);
 
 LabelFont defaultLabelFont() {
     LabelFont f;
@@ -185,12 +179,6 @@ void MyLabel::setTransparent(bool value) {
     update();
 }
 
-void MyLabel::setPicture(const QImage& image) {
-    pictureImage = image;
-    transparentCacheValid = false;
-    update();
-}
-
 void MyLabel::drawText() {
     drawRotatedText(this, texto, canvasFont, inclinacion, true);
     update();
@@ -200,42 +188,6 @@ void MyLabel::setFont(const LabelFont& font) {
     labelFont = font;
     canvasFont = font;
     drawText();
-}
-
-void MyLabel::drawFrame(Qt::PenStyle style) {
-    if (pictureImage.isNull()) return;
-    QPainter p(&pictureImage);
-    // Not-xor: drawing the same frame twice gives the pixels back.
-    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    QPen pen(frameColor);
-    pen.setWidth(0);
-    pen.setStyle(style);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(0, 0, width() - 1, height() - 1);
-    p.end();
-    transparentCacheValid = false;
-    update();
-}
-
-void MyLabel::drawPlaceholder() {
-    if (!imagenEnBlanco) return;
-    QImage blank(qMax(width() + 1, 1), qMax(height() + 1, 1), QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    pictureImage = blank;
-    drawFrame(Qt::DashDotLine);
-}
-
-void MyLabel::drawSelectionFrame() {
-    if (frameShown || !isTextKind()) return;
-    drawFrame(Qt::DotLine);
-    frameShown = true;
-}
-
-void MyLabel::eraseSelectionFrame() {
-    if (!frameShown) return;
-    drawFrame(Qt::DotLine);
-    frameShown = false;
 }
 
 void MyLabel::showSelection() {
@@ -251,28 +203,6 @@ void MyLabel::hideSelection() {
         eraseSelectionFrame();
     } else if (LabelHost* host = labelHost()) {
         host->hideResizeHandles();
-    }
-}
-
-void MyLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (!isTextKind()) p.fillRect(rect(), Qt::white);
-    if (pictureImage.isNull()) return;
-    QPoint at(0, 0);
-    if (center)
-        at = QPoint((width() - pictureImage.width()) / 2, (height() - pictureImage.height()) / 2);
-    if (isTextKind() && transparent) {
-        // Only the glyphs show: the colour of the picture's bottom-left pixel is see-through.
-        if (!transparentCacheValid) {
-            transparentCache = QPixmap::fromImage(pictureImage);
-            const QRgb key = pictureImage.pixel(0, pictureImage.height() - 1);
-            transparentCache.setMask(
-                QBitmap::fromImage(pictureImage.createMaskFromColor(key, Qt::MaskInColor)));
-            transparentCacheValid = true;
-        }
-        p.drawPixmap(at, transparentCache);
-    } else {
-        p.drawImage(at, pictureImage);
     }
 }
 
@@ -309,55 +239,6 @@ void MyLabel::mouseDoubleClickEvent(QMouseEvent* event) {
 void MyLabel::contextMenuEvent(QContextMenuEvent* event) {
     if (handlersBound)
         if (LabelHost* host = labelHost()) host->labelContextPopup(this, event);
-}
-
-void drawRotatedText(MyLabel* label, const QString& text, const LabelFont& font, int angle,
-                     bool realign) {
-    const QRect before = label->geometry();
-    const int a = normalizeAngle(angle);
-
-    label->canvasFont = font;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    const QFontMetrics fm(font.font, &probe);
-    int w = fm.horizontalAdvance(text);
-    if (font.font.italic()) w += fm.horizontalAdvance(QStringLiteral("i"));
-    const int h = fm.height();
-
-    const int side = std::max(w, h);
-    label->resize(side, side);
-
-    QImage picture(side + 100, side + 100, QImage::Format_RGB32);
-    picture.fill(labelHighlightColor);
-    label->canvasFont.escapement = a;
-
-    const RotatedTextBox box = rotatedTextBox(w, h, a);
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(box.start);
-        p.rotate(-a / 10.0);
-        p.fillRect(QRect(0, 0, w, h), labelHighlightColor);
-        p.setFont(font.font);
-        p.setPen(font.color);
-        p.drawText(QPoint(0, fm.ascent()), text);
-    }
-    label->setPicture(picture);
-    label->resize(box.size);
-
-    if (!realign) return;
-    const QSize now = label->size();
-    if (a == 900 || a == 2700) {
-        const bool bottomStays =
-            (a == 900 && label->alignment == laLeft) || (a == 2700 && label->alignment == laRight);
-        if (label->alignment == laCenter)
-            label->move(before.left(), before.top() + (before.height() - now.height()) / 2);
-        else if (bottomStays)
-            label->move(before.left(), before.top() + before.height() - now.height());
-    } else if (label->alignment == laCenter) {
-        label->move(before.left() + (before.width() - now.width()) / 2, before.top());
-    } else if (label->alignment == laRight) {
-        label->move(before.left() + before.width() - now.width(), before.top());
-    }
 }
 
 void deselectAllLabels(const std::vector<MyLabel*>& labels) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QListWidget;
+class QPainter;
 
 enum LabelType : int32_t {
     ltSequential = 0,
@@ -28,13 +29,22 @@ enum LabelAlignment : int32_t { laLeft = 0, laCenter = 1, laRight = 2 };
 // Behind the glyphs of a selected text label.
 inline const QColor labelHighlightColor{231, 244, 234};
 
-// A font as a label keeps it: the face, its colour, and the angle it was last rotated to
-// (tenths of a degree) for the label's text.
+// A font as a label keeps it: the face with its size in points, its colour, and the angle it was
+// last rotated to (tenths of a degree) for the label's text.
 struct LabelFont {
     QFont font;
     QColor color = Qt::black;
     int escapement = 0;
 };
+
+// The font at a device's resolution: a whole number of pixels per em, as the size in points
+// always came out on screen and printer (points * dpi / 72, rounded).
+QFont fontAtDpi(const LabelFont& font, int dpi);
+
+// Draws a text cell w x h rotated counter-clockwise by a normalised angle, with the cell's
+// top-left corner (before rotation) at start. opaque fills the cell with background first.
+void paintRotatedText(QPainter& painter, QPoint start, const QString& text, const QFont& font,
+                      const QColor& color, int normalizedAngle, const QColor* background);
 
 // One item placed on the sheet: a sequential number, a variable text, image or QR code. It is a
 // widget on the sheet panel that shows its picture for the current sheet and carries the data from
@@ -75,7 +85,17 @@ public:
     bool isTransparent() const { return transparent; }
     void setTransparent(bool value);
 
-    // The picture the label shows (not the source picture `bitmap`).
+    // What a text label shows: its text, the unrotated cell, the angle and where the cell starts.
+    const QString& shownText() const { return textShown; }
+    QSize textCell() const { return cell; }
+    int textAngle() const { return angle; }
+    QPoint textStart() const { return start; }
+    void setTextLayout(const QString& text, QSize textCell, int normalizedAngle, QPoint cellStart);
+    // Paints a text label's glyphs (and its highlight when opaque) with the label's top-left at
+    // origin; the screen and tests use it.
+    void paintTextAt(QPainter& painter, QPoint origin) const;
+
+    // The picture an image or QR label shows (not the source picture `bitmap`).
     const QImage& picture() const { return pictureImage; }
     QImage& picture() { return pictureImage; }
     void setPicture(const QImage& image);
@@ -127,12 +147,13 @@ protected:
 private:
     void initCommon();
     void setHintForKind();
-    void drawFrame(Qt::PenStyle style);
     bool isTextKind() const { return type == ltSequential || type == ltVariableText; }
 
     QImage pictureImage;
-    QPixmap transparentCache;
-    bool transparentCacheValid = false;
+    QString textShown;
+    QSize cell;
+    int angle = 0;
+    QPoint start;
     bool transparent = false;
     bool center = false;
     bool handlersBound = false;
@@ -151,3 +172,14 @@ void advanceSheet(const std::vector<MyLabel*>& labels);
 // realign is true, keeps the edge or centre that its alignment names where it was.
 void drawRotatedText(MyLabel* label, const QString& text, const LabelFont& font, int angle,
                      bool realign);
+
+// Shows the label's source picture fitted inside it, centred and framed; clears imagenEnBlanco.
+// Throws Exception "Invalid image." for a picture without pixels.
+void paintLabelBitmap(MyLabel* label);
+// The source picture becomes the broken-image picture, shown as by paintLabelBitmap.
+void paintBrokenImage(MyLabel* label);
+// The largest size of a bw x bh picture's aspect that fits w x h (the picture's own size when it
+// fits already); both sides 0 for an empty picture or box.
+QSize fitPictureSize(int bw, int bh, int w, int h);
+// After the paper got smaller: labels that stick out of a page pw x ph pixels are moved back.
+void keepLabelsInsidePage(const std::vector<MyLabel*>& labels, int pw, int ph);

@@ -32,9 +32,11 @@ TEST_F(LabelTest, NewLabelsHaveTheirKindsDefaults) {
     EXPECT_EQ(seq.nPliegos, 10u);
     EXPECT_FALSE(seq.isTransparent());
     // The label is the size of its text in Arial 20.
-    QImage probe(1, 1, QImage::Format_RGB32);
-    const QFontMetrics fm(seq.labelFont.font, &probe);
+    EXPECT_EQ(seq.labelFont.font.family(), "Arial");
     EXPECT_EQ(seq.labelFont.font.pointSize(), 20);
+    const QFont pixels = fontAtDpi(seq.labelFont, seq.logicalDpiY());
+    EXPECT_EQ(pixels.pixelSize(), seq.logicalDpiY() == 96 ? 27 : pixels.pixelSize());
+    const QFontMetrics fm(pixels, &seq);
     EXPECT_EQ(seq.size(), QSize(fm.horizontalAdvance("0000"), fm.height()));
     EXPECT_EQ(seq.pos(), QPoint(0, 0));
 
@@ -203,11 +205,17 @@ TEST_F(LabelTest, ItemsFromListBox) {
 
 TEST_F(LabelTest, SelectionLooks) {
     MyLabel text(1, nullptr, ltSequential, true);
-    const QImage plain = text.picture();
+    const QImage plain = text.grab().toImage();
     text.drawSelectionFrame();
     EXPECT_TRUE(text.frameShown);
-    EXPECT_NE(text.picture(), plain);
-    text.drawSelectionFrame(); // a second frame is not drawn over the first
+    const QImage framed = text.grab().toImage();
+    EXPECT_NE(framed, plain);
+    int grey = 0;
+    for (int x = 0; x < framed.width(); ++x)
+        grey += framed.pixelColor(x, 0) == QColor(128, 128, 128);
+    EXPECT_GT(grey, framed.width() / 4); // dotted along the top edge
+    text.drawSelectionFrame();           // a second frame is not drawn over the first
+    EXPECT_EQ(text.grab().toImage(), framed);
     text.clearHighlight();
     EXPECT_TRUE(text.isTransparent());
     EXPECT_TRUE(text.frameShown);
@@ -215,7 +223,7 @@ TEST_F(LabelTest, SelectionLooks) {
     EXPECT_FALSE(text.isTransparent());
     text.eraseSelectionFrame();
     EXPECT_FALSE(text.frameShown);
-    EXPECT_EQ(text.picture(), plain); // not-xor gives the pixels back
+    EXPECT_EQ(text.grab().toImage(), plain);
 
     MyLabel image(1, nullptr, ltVariableImage, true);
     image.drawSelectionFrame();
