@@ -23,8 +23,9 @@ ZembrolatApplication::ZembrolatApplication(int& argc, char** argv) : QApplicatio
     // the window system would append to every window title.
     setErrorBoxCaption(langText(78));
     setWindowIcon(QIcon(QStringLiteral(":/zembrolat.png")));
-    // A 600-dpi A4 scan is well above Qt's default limit of 128 MB.
-    QImageReader::setAllocationLimit(2048);
+    // A 600-dpi A4 scan is well above Qt's default limit of 128 MB; 1 GB still refuses a file
+    // that claims absurd dimensions.
+    QImageReader::setAllocationLimit(1024);
 }
 
 bool ZembrolatApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,0 +1,60 @@
+#include "platform/rasterizer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+ConvertedPage::ConvertedPage() = default;
+ConvertedPage::ConvertedPage(ConvertedPage&&) noexcept = default;
+ConvertedPage& ConvertedPage::operator=(ConvertedPage&&) noexcept = default;
+ConvertedPage::~ConvertedPage() = default;
+
+QString ConvertedPage::folderPath() const {
+    return folder ? folder->path() : QString();
+}
+
+ConvertedPage convertPdfToPng(const QString& document, const std::function<void()>& whileWaiting,
+                              std::chrono::milliseconds timeLimit) {
+    ConvertedPage page;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty()) return page;
+
+    // Each conversion has a folder of its own, so two loads that overlap (one started from the
+    // other's wait) never share a file, and nobody else can read or plant the page.
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zbl-XXXXXX"));
+    if (!folder->isValid()) return page;
+    page.folder = std::move(folder);
+
+    // The output is named relative to the folder: mutool expands "%d" in an output path, and the
+    // temporary folder's path is not ours to choose.
+    const QString pngName = QStringLiteral("page.png");
+    QProcess process;
+    process.setWorkingDirectory(page.folder->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(tool, {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
+                         pngName, QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-B"),
+                         QStringLiteral("1000"), QFileInfo(document).absoluteFilePath(),
+                         QStringLiteral("1")});
+    if (!process.waitForStarted(-1)) return page;
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(int(rasterizerSlice.count()))) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (clock.elapsed() >= timeLimit.count()) {
+            process.kill();
+            process.waitForFinished(-1);
+            page.outcome = ConvertedPage::Outcome::TimedOut;
+            return page;
+        }
+        if (whileWaiting) whileWaiting();
+    }
+    page.outcome = ConvertedPage::Outcome::Finished;
+    page.pngPath = QDir(page.folder->path()).filePath(pngName);
+    return page;
+}

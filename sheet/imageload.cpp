@@ -1,0 +1,259 @@
+#include "sheet/imageload.h"
+
+#include "platform/exception.h"
+#include "platform/metafile.h"
+#include "platform/rasterizer.h"
+#include "sheet/strings.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+ImageLoadHost* theHost = nullptr;
+
+constexpr int pdfReaderQueryLimitMs = 5000;
+
+// Puts back, on every way out of a load, what the load changes in the window.
+class LoadStateGuard {
+public:
+    LoadStateGuard() : host(theHost) {
+        if (qGuiApp) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            cursorSet = true;
+        }
+        if (host) {
+            rulerTimerWasActive = host->rulerTimerActive();
+            pageControlWasEnabled = host->pageControlEnabled();
+            host->setRulerTimerActive(false);
+            host->setPageControlEnabled(false);
+        }
+    }
+    ~LoadStateGuard() {
+        // The wait for a conversion pumps messages; the window may have gone meanwhile.
+        if (host && host == theHost) {
+            host->setPageControlEnabled(pageControlWasEnabled);
+            host->setRulerTimerActive(rulerTimerWasActive);
+        }
+        if (cursorSet && qGuiApp) QGuiApplication::restoreOverrideCursor();
+    }
+    LoadStateGuard(const LoadStateGuard&) = delete;
+    LoadStateGuard& operator=(const LoadStateGuard&) = delete;
+
+private:
+    ImageLoadHost* host;
+    bool cursorSet = false;
+    bool rulerTimerWasActive = false;
+    bool pageControlWasEnabled = false;
+};
+
+// The progress panel of document conversions. A load started from another's wait shares the
+// panel: the first to show it is the last to end it.
+int progressUsers = 0;
+ImageLoadHost* progressHost = nullptr;
+
+class LoadingProgress {
+public:
+    void show() {
+        if (shown) return;
+        shown = true;
+        if (progressUsers++ == 0) {
+            progressHost = theHost;
+            if (progressHost) progressHost->beginLoadingProgress(langText(127));
+        }
+    }
+    ~LoadingProgress() {
+        if (!shown || --progressUsers > 0) return;
+        if (progressHost && progressHost == theHost) progressHost->endLoadingProgress();
+        progressHost = nullptr;
+    }
+
+private:
+    bool shown = false;
+};
+
+QString cannotOpenText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot open file \"%1\". %2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Opens a regular file (after links) for reading. Anything else is refused before it is opened:
+// opening a FIFO blocks until some writer comes.
+bool openRegularFile(QFile& file, QString& message) {
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile()) {
+        message = cannotOpenText(file.fileName(), QStringLiteral("It is not a regular file"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        message = cannotOpenText(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+ImageLoadResult failed(const QString& message) {
+    return {false, message, {}};
+}
+
+ImageLoadResult readRaster(const QString& path, const char* format) {
+    QFile file(path);
+    QString message;
+    if (!openRegularFile(file, message)) return failed(message);
+    // The format is a hint: a file whose content is another format still loads.
+    QImageReader reader(&file, format);
+    QImage image = reader.read();
+    if (image.isNull()) return failed(reader.errorString());
+    return {true, {}, std::move(image)};
+}
+
+double screenLogicalDpi() {
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+ImageLoadResult readMetafile(const QString& path, bool enhanced) {
+    QFile file(path);
+    QString message;
+    if (!openRegularFile(file, message)) return failed(message);
+    const QByteArray bytes = file.readAll();
+    const MetafilePicture picture =
+        enhanced ? renderEmf(bytes, screenLogicalDpi()) : renderWmf(bytes, screenLogicalDpi());
+    if (picture.image.isNull()) return failed(picture.error);
+    return {true, {}, picture.image};
+}
+
+ImageLoadResult readDocument(const QString& path) {
+    {
+        // The tool would wait on a FIFO until the time limit.
+        QFile file(path);
+        QString message;
+        if (!openRegularFile(file, message)) return failed(message);
+    }
+    LoadingProgress progress;
+    const ConvertedPage page = convertPdfToPng(path, [&progress] {
+        progress.show();
+        QCoreApplication::processEvents();
+    });
+    switch (page.outcome) {
+    case ConvertedPage::Outcome::NotStarted:
+        return loadPngFile(QString());
+    case ConvertedPage::Outcome::TimedOut:
+        return failed(QStringLiteral("The conversion of \"%1\" took longer than %2 seconds")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(rasterizerTimeLimit.count() / 1000));
+    case ConvertedPage::Outcome::Finished:
+        break;
+    }
+    // The page's path names a folder the user never sees; say which document failed instead.
+    if (!QFileInfo(page.pngPath).isFile())
+        return failed(QStringLiteral("The first page of \"%1\" could not be converted")
+                          .arg(QDir::toNativeSeparators(path)));
+    return loadPngFile(page.pngPath);
+}
+
+// The part of the file name from its last dot, dot included; empty when it has none.
+QString extensionOf(const QString& path) {
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot) : QString();
+}
+
+} // namespace
+
+ImageLoadHost* imageLoadHost() {
+    return theHost;
+}
+void setImageLoadHost(ImageLoadHost* host) {
+    theHost = host;
+}
+
+ImageLoadResult loadImageFile(const QString& path) {
+    if (path.isEmpty()) return failed(QStringLiteral("No filename"));
+    LoadStateGuard guard;
+    const QString extension = extensionOf(path).toLower();
+
+    if (extension == QLatin1String(".gif")) return readRaster(path, "gif");
+    if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
+        ImageLoadResult result = readRaster(path, "jpeg");
+        // 24-bit colour whatever the file holds (grey JPEGs included).
+        if (result.ok) result.image = result.image.convertToFormat(QImage::Format_RGB32);
+        return result;
+    }
+    if (extension == QLatin1String(".png")) return loadPngFile(path);
+    if (extension == QLatin1String(".bmp")) return readRaster(path, "bmp");
+    if (extension == QLatin1String(".tif") || extension == QLatin1String(".tiff")) {
+        // Callers expect an unreadable TIFF file to raise, not to answer.
+        ImageLoadResult result = readRaster(path, "tiff");
+        if (!result.ok) throw Exception(result.message);
+        return result;
+    }
+    if (extension == QLatin1String(".wmf")) return readMetafile(path, false);
+    if (extension == QLatin1String(".emf")) return readMetafile(path, true);
+    if (extension == QLatin1String(".pdf") || extension == QLatin1String(".xps"))
+        return readDocument(path);
+    throw ImageFormatException();
+}
+
+ImageLoadResult loadPngFile(const QString& path) {
+    if (path.isEmpty()) return failed(QStringLiteral("No fileName"));
+    return readRaster(path, "png");
+}
+
+QString fileBaseName(const QString& path) {
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    return name.left(255);
+}
+
+bool fileExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool isPdfReaderInstalled() {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty()) return false;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(tool, {QStringLiteral("query"), QStringLiteral("default"),
+                         QStringLiteral("application/pdf")});
+    if (!process.waitForStarted(-1)) return false;
+    if (!process.waitForFinished(pdfReaderQueryLimitMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool readLineCrLf(const QString& text, qsizetype& pos, QString& line) {
+    line.clear();
+    if (pos >= text.size()) return false;
+    const qsizetype start = pos;
+    while (pos < text.size() && text[pos] != QLatin1Char('\n') && text[pos] != QLatin1Char('\r'))
+        ++pos;
+    line = text.mid(start, pos - start);
+    if (pos < text.size()) {
+        if (text[pos] == QLatin1Char('\r') && pos + 1 < text.size() &&
+            text[pos + 1] == QLatin1Char('\n'))
+            ++pos;
+        ++pos;
+    }
+    return true;
+}
