@@ -1,0 +1,473 @@
+#include "platform/printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kPreferredDpi = 600;
+constexpr double kMinPaperMm = 1.0;
+constexpr double kMaxPaperMm = 10000.0;
+
+// The sizes the PDF printer offers; any other size can still be set as a custom one.
+const QPageSize::PageSizeId kPdfPapers[] = {
+    QPageSize::A4,      QPageSize::A3,         QPageSize::A5,         QPageSize::A6,
+    QPageSize::JisB5,   QPageSize::Letter,     QPageSize::Legal,      QPageSize::Executive,
+    QPageSize::Tabloid, QPageSize::EnvelopeC5, QPageSize::EnvelopeDL, QPageSize::Envelope10,
+};
+
+QList<PaperEntry> papersOf(const QList<QPageSize>& sizes) {
+    QList<PaperEntry> papers;
+    for (const QPageSize& size : sizes) {
+        if (size.isValid()) papers.append({size.name(), windowsPaperId(size), size});
+    }
+    return papers;
+}
+
+QList<PaperEntry> pdfPapers() {
+    QList<QPageSize> sizes;
+    for (QPageSize::PageSizeId id : kPdfPapers)
+        sizes.append(QPageSize(id));
+    return papersOf(sizes);
+}
+
+// Queues report the resolutions their PPD lists; the job is PDF in any case, so the resolution
+// only sets the size of a printer pixel. 600 dpi keeps page-sized bitmaps affordable.
+int chooseResolution(const QList<int>& supported) {
+    int best = 0;
+    for (int dpi : supported) {
+        if (dpi > 0 &&
+            (best == 0 || std::abs(dpi - kPreferredDpi) < std::abs(best - kPreferredDpi)))
+            best = dpi;
+    }
+    return best > 0 ? best : kPreferredDpi;
+}
+
+QPageLayout::Orientation qtOrientation(int orientation) {
+    return orientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+bool validOrientation(int orientation) {
+    return orientation == kPortrait || orientation == kLandscape;
+}
+
+QString suggestedPdfPath(const QString& title) {
+    QString base = title.trimmed();
+    for (QChar& c : base) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = u'_';
+    }
+    if (base.isEmpty()) base = QStringLiteral("Zembrolat");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return QDir(folder).filePath(base + QStringLiteral(".pdf"));
+}
+
+QString askPdfFileName(const QString& suggestedPath) {
+    // Without widgets there is nobody to ask: the job is cancelled.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggestedPath,
+                                        QStringLiteral("PDF (*.pdf)"));
+}
+
+QString cupsError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+} // namespace
+
+QString pdfPrinterName() {
+    return QStringLiteral("Zembrolat PDF");
+}
+
+bool pdfPrinterShown() {
+    const QByteArray hide = qgetenv("ZBL_NO_PDF_PRINTER");
+    return hide.isEmpty() || hide == "0";
+}
+
+QList<PrinterEntry> installedPrinters() {
+    QList<PrinterEntry> printers;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+        printers.append({info.printerName(), info.description(), false});
+    if (pdfPrinterShown()) printers.append({pdfPrinterName(), pdfPrinterName(), true});
+    return printers;
+}
+
+QString defaultPrinterName() {
+    const QList<PrinterEntry> printers = installedPrinters();
+    const QString system = QPrinterInfo::defaultPrinterName();
+    if (!system.isEmpty()) {
+        const int index = findPrinter(printers, system);
+        if (index >= 0 && !printers[index].isPdf) return printers[index].name;
+    }
+    const bool anyQueue = std::any_of(printers.begin(), printers.end(),
+                                      [](const PrinterEntry& p) { return !p.isPdf; });
+    if (!anyQueue && pdfPrinterShown()) return pdfPrinterName();
+    return {};
+}
+
+int findPrinter(const QList<PrinterEntry>& printers, const QString& name) {
+    if (name.isEmpty()) return -1;
+    for (qsizetype i = 0; i < printers.size(); ++i) {
+        if (printers[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    }
+    for (qsizetype i = 0; i < printers.size(); ++i) {
+        if (printers[i].description.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    }
+    return -1;
+}
+
+int windowsPaperId(const QPageSize& size) {
+    const int id = size.isValid() ? size.windowsId() : 0;
+    return id > 0 ? id : kCustomPaperId;
+}
+
+int paperIdForName(const QList<PaperEntry>& papers, const QString& name) {
+    if (papers.isEmpty()) return 0;
+    for (const PaperEntry& paper : papers) {
+        if (paper.name.compare(name, Qt::CaseInsensitive) == 0) return paper.id;
+    }
+    return kCustomPaperId;
+}
+
+QMarginsF orientedMargins(const QMarginsF& portrait, int orientation) {
+    if (orientation != kLandscape) return portrait;
+    return QMarginsF(portrait.bottom(), portrait.left(), portrait.top(), portrait.right());
+}
+
+PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF& portraitMarginsPt,
+                        int dpi) {
+    PageMetrics m;
+    if (!size.isValid() || dpi <= 0) return m;
+    const QPageLayout layout(size, qtOrientation(orientation), QMarginsF());
+    const QRect full = layout.fullRectPixels(dpi);
+    const QMarginsF margins = orientedMargins(portraitMarginsPt, orientation);
+    const auto px = [dpi](double pt) { return int(std::lround(pt * dpi / 72.0)); };
+    const int left = px(margins.left());
+    const int top = px(margins.top());
+    const int right = px(margins.right());
+    const int bottom = px(margins.bottom());
+    m.dpiX = m.dpiY = dpi;
+    m.physicalSize = full.size();
+    m.physicalOffset = QPoint(left, top);
+    m.printableRect = QRect(left, top, std::max(0, full.width() - left - right),
+                            std::max(0, full.height() - top - bottom));
+    return m;
+}
+
+Printer::Printer() : prompt(askPdfFileName) {}
+
+Printer::~Printer() {
+    // A job still running when the printer goes is not worth sending half done.
+    abortJob();
+}
+
+bool Printer::select(const QString& name) {
+    if (isPrinting()) {
+        error = QStringLiteral("A print job is running.");
+        return false;
+    }
+    const QList<PrinterEntry> printers = installedPrinters();
+    const int index = findPrinter(printers, name);
+    if (index < 0) return false;
+    const PrinterEntry& entry = printers[index];
+    if (isSelected() && entry.name == printerName && entry.isPdf == pdf) return true;
+
+    QPageSize initial;
+    if (entry.isPdf) {
+        device.reset();
+        paperList = pdfPapers();
+        dpi = kPreferredDpi;
+        initial = QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+                                ? QPageSize::Letter
+                                : QPageSize::A4);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(entry.name);
+        if (info.isNull()) return false;
+        // Made from the QPrinterInfo, never through setPrinterName, which keeps the old printer
+        // for a name it does not know.
+        auto queue = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        if (queue->outputFormat() != QPrinter::NativeFormat || queue->printerName() != entry.name)
+            return false;
+        device = std::move(queue);
+        paperList = papersOf(info.supportedPageSizes());
+        dpi = chooseResolution(info.supportedResolutions());
+        initial = info.defaultPageSize();
+        if (!initial.isValid() && !paperList.isEmpty()) initial = paperList.first().size;
+        if (!initial.isValid()) initial = QPageSize(QPageSize::A4);
+    }
+    printerName = entry.name;
+    pdf = entry.isPdf;
+    copyCount = 1;
+    collateCopies = true;
+    applyPaper(initial, kPortrait);
+    return true;
+}
+
+void Printer::deselect() {
+    abortJob();
+    printerName.clear();
+    pdf = false;
+    device.reset();
+    paperList.clear();
+    size = QPageSize();
+    pageOrientation = kPortrait;
+    marginsPt = QMarginsF();
+    dpi = 0;
+    copyCount = 1;
+    collateCopies = true;
+}
+
+bool Printer::isSelected() const {
+    return !printerName.isEmpty();
+}
+
+QString Printer::name() const {
+    return printerName;
+}
+
+bool Printer::isPdf() const {
+    return pdf;
+}
+
+bool Printer::supportsCustomPaper() const {
+    if (!isSelected()) return false;
+    return pdf || QPrinterInfo::printerInfo(printerName).supportsCustomPageSizes();
+}
+
+void Printer::applyPaper(const QPageSize& paper, int orientation) {
+    size = paper;
+    pageOrientation = orientation;
+    if (pdf || !device) {
+        marginsPt = QMarginsF();
+        return;
+    }
+    // The device stays portrait: Qt keeps the portrait margins when it turns a page, the
+    // turning is ours (orientedMargins).
+    device->setPageOrientation(QPageLayout::Portrait);
+    device->setPageSize(paper);
+    QPageLayout layout = device->pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    marginsPt = layout.minimumMargins();
+}
+
+bool Printer::setPaper(const QPageSize& paper, int orientation) {
+    if (!isSelected() || !paper.isValid() || !validOrientation(orientation) || isPrinting())
+        return false;
+    // The printer's own entry carries the name and the key the queue knows the paper by.
+    const PaperEntry* listed = nullptr;
+    for (const PaperEntry& entry : paperList) {
+        if (entry.size.key() == paper.key()) {
+            listed = &entry;
+            break;
+        }
+    }
+    if (!listed) {
+        for (const PaperEntry& entry : paperList) {
+            if (entry.size.isEquivalentTo(paper)) {
+                listed = &entry;
+                break;
+            }
+        }
+    }
+    applyPaper(listed ? listed->size : paper, orientation);
+    return true;
+}
+
+bool Printer::setPaperById(int id, int orientation) {
+    if (!isSelected() || id < 1 || id > 118 || !validOrientation(orientation) || isPrinting())
+        return false;
+    for (const PaperEntry& entry : paperList) {
+        if (entry.id == id) {
+            applyPaper(entry.size, orientation);
+            return true;
+        }
+    }
+    const QPageSize::PageSizeId standard = QPageSize::id(id);
+    if (standard == QPageSize::Custom) return false;
+    return setPaper(QPageSize(standard), orientation);
+}
+
+bool Printer::setCustomPaperMm(double widthMm, double heightMm, int orientation) {
+    const auto valid = [](double mm) {
+        return std::isfinite(mm) && mm >= kMinPaperMm && mm <= kMaxPaperMm;
+    };
+    if (!valid(widthMm) || !valid(heightMm)) return false;
+    // A page size is described upright; a landscape page is that size turned.
+    const QSizeF upright =
+        orientation == kLandscape ? QSizeF(heightMm, widthMm) : QSizeF(widthMm, heightMm);
+    const QPageSize paper(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return setPaper(paper, orientation);
+}
+
+bool Printer::setOrientation(int orientation) {
+    return setPaper(size, orientation);
+}
+
+PageMetrics Printer::metrics() const {
+    if (!isSelected()) return {};
+    return pageMetrics(size, pageOrientation, marginsPt, dpi);
+}
+
+bool Printer::supportsMultipleCopies() const {
+    return isSelected() && !pdf;
+}
+
+void Printer::setCopies(int copies) {
+    copyCount = std::max(1, copies);
+}
+
+void Printer::setFileNamePrompt(FileNamePrompt newPrompt) {
+    prompt = newPrompt ? std::move(newPrompt) : FileNamePrompt(askPdfFileName);
+}
+
+bool Printer::isPrinting() const {
+    return jobPainter && jobPainter->isActive();
+}
+
+JobStart Printer::beginJob(const QString& title) {
+    error.clear();
+    jobId = 0;
+    if (isPrinting()) {
+        error = QStringLiteral("A print job is already running.");
+        return JobStart::Failed;
+    }
+    if (!isSelected()) {
+        error = QStringLiteral("No printer is selected.");
+        return JobStart::Failed;
+    }
+
+    QString file;
+    if (pdf) {
+        file = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
+        if (file.isEmpty()) return JobStart::Cancelled;
+        if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
+    } else {
+        // Ask the queue now: a job that cannot be sent should fail before any page is drawn.
+        cups_dest_t* dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), nullptr);
+        if (!dest) {
+            error = QStringLiteral("The printer %1 cannot be reached: %2")
+                        .arg(printerName, cupsError());
+            return JobStart::Failed;
+        }
+        const char* accepting =
+            cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        const bool refuses = accepting && std::strcmp(accepting, "false") == 0;
+        cupsFreeDests(1, dest);
+        if (refuses) {
+            error = QStringLiteral("The printer %1 is not accepting jobs.").arg(printerName);
+            return JobStart::Failed;
+        }
+        // The job is drawn into a PDF file of our own and handed to CUPS at the end, so that
+        // an aborted job never reaches the queue and a refused one is reported.
+        QTemporaryFile temp(QDir::temp().filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            error = QStringLiteral("Cannot create a temporary file in %1: %2")
+                        .arg(QDir::tempPath(), temp.errorString());
+            return JobStart::Failed;
+        }
+        file = temp.fileName();
+    }
+
+    jobDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    jobDevice->setOutputFormat(QPrinter::PdfFormat);
+    jobDevice->setOutputFileName(file);
+    jobDevice->setResolution(dpi);
+    QPageLayout layout(size, qtOrientation(pageOrientation), QMarginsF(), QPageLayout::Point);
+    layout.setMode(QPageLayout::FullPageMode);
+    jobDevice->setPageLayout(layout);
+    jobDevice->setFullPage(true);
+    jobDevice->setDocName(title);
+    jobDevice->setCreator(QStringLiteral("Zembrolat"));
+    jobFile = file;
+    jobTitle = title;
+    jobPainter = std::make_unique<QPainter>();
+    if (!jobPainter->begin(jobDevice.get())) {
+        error = QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(file));
+        dropJob();
+        return JobStart::Failed;
+    }
+    // A printer device context starts at the printable area's corner.
+    jobPainter->translate(metrics().physicalOffset);
+    if (pdf) pdfPath = file;
+    return JobStart::Started;
+}
+
+bool Printer::newPage() {
+    return isPrinting() && jobDevice->newPage();
+}
+
+bool Printer::endJob() {
+    if (!isPrinting()) {
+        error = QStringLiteral("No print job is running.");
+        return false;
+    }
+    const bool written = jobPainter->end();
+    jobPainter.reset();
+    jobDevice.reset();
+    bool ok = written;
+    if (!written) error = QStringLiteral("The print file %1 could not be completed.").arg(jobFile);
+    if (!pdf) {
+        if (written) ok = sendToQueue();
+        QFile::remove(jobFile);
+    } else if (!written) {
+        QFile::remove(jobFile);
+    }
+    jobFile.clear();
+    return ok;
+}
+
+void Printer::abortJob() {
+    if (!jobPainter && !jobDevice) return;
+    dropJob();
+    if (pdf) pdfPath.clear();
+}
+
+void Printer::dropJob() {
+    if (jobPainter && jobPainter->isActive()) jobPainter->end();
+    jobPainter.reset();
+    jobDevice.reset();
+    if (!jobFile.isEmpty()) QFile::remove(jobFile);
+    jobFile.clear();
+}
+
+bool Printer::sendToQueue() {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    const QByteArray media = size.key().toUtf8();
+    count = cupsAddOption("media", media.constData(), count, &options);
+    // The options Qt's own CUPS engine sends: the filters turn a landscape page onto the paper.
+    if (pageOrientation == kLandscape) count = cupsAddOption("landscape", "true", count, &options);
+    if (copyCount > 1) {
+        count = cupsAddOption("copies", QByteArray::number(copyCount).constData(), count, &options);
+        count = cupsAddOption("Collate", collateCopies ? "True" : "False", count, &options);
+    }
+    jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(),
+                           QFile::encodeName(jobFile).constData(), jobTitle.toUtf8().constData(),
+                           count, options);
+    cupsFreeOptions(count, options);
+    if (jobId <= 0) {
+        jobId = 0;
+        error =
+            QStringLiteral("The printer %1 did not take the job: %2").arg(printerName, cupsError());
+        return false;
+    }
+    return true;
+}

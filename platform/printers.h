@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+// The printers of the system (CUPS queues, through Qt PrintSupport and libcups) plus one printer
+// of our own that writes PDF files, so that a machine without queues can still print.
+
+// Orientation values, as the project file stores them.
+constexpr int kPortrait = 1;
+constexpr int kLandscape = 2;
+
+// The paper id for a size the Windows paper list has no number for (a user-defined size).
+constexpr int kCustomPaperId = 256;
+
+// One printer of the list.
+struct PrinterEntry {
+    QString name;        // the CUPS queue name, or pdfPrinterName()
+    QString description; // what CUPS shows for the queue; the PDF printer's name for it
+    bool isPdf = false;
+};
+
+// A paper a printer offers.
+struct PaperEntry {
+    QString name; // as the printer calls it ("A4", "Letter (Borderless)")
+    int id = 0;   // windowsPaperId(size)
+    QPageSize size;
+};
+
+// The current page in printer pixels, as a printer device context reports it. The printable
+// area's corner is where the job's painter has its origin.
+struct PageMetrics {
+    int dpiX = 0;
+    int dpiY = 0;
+    QSize physicalSize;    // the whole sheet of paper
+    QPoint physicalOffset; // the unprintable left and top margins
+    QRect printableRect;   // the area the printer can reach, from the paper's corner
+};
+
+// The PDF printer's name in the list.
+QString pdfPrinterName();
+// The PDF printer is listed unless ZBL_NO_PDF_PRINTER is set to anything other than "" or "0".
+bool pdfPrinterShown();
+
+// The system's queues in CUPS order, then the PDF printer. Asks CUPS every time.
+QList<PrinterEntry> installedPrinters();
+// The system's default queue; the PDF printer when the system has no queue at all; "" when
+// there is no default.
+QString defaultPrinterName();
+// Index of the printer called name in printers: queue names first, then descriptions, case
+// ignored. -1 when none matches (always for "").
+int findPrinter(const QList<PrinterEntry>& printers, const QString& name);
+
+// The Windows paper id of a size (A4 9, Letter 1, ...), kCustomPaperId when it has none.
+int windowsPaperId(const QPageSize& size);
+// The id of the first paper called name, case ignored; kCustomPaperId when no paper has that
+// name; 0 when the list is empty.
+int paperIdForName(const QList<PaperEntry>& papers, const QString& name);
+
+// Portrait hardware margins seen from a page in the given orientation. Landscape pages are
+// turned a quarter counter-clockwise onto the paper (PPD "Plus90", the CUPS default), so the
+// page's left edge lies on the paper's bottom edge and its top edge on the paper's left edge.
+QMarginsF orientedMargins(const QMarginsF& portrait, int orientation);
+
+// Page geometry at a resolution from a page size, an orientation and portrait hardware margins
+// in points.
+PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF& portraitMarginsPt,
+                        int dpi);
+
+enum class JobStart { Started, Cancelled, Failed };
+
+// The printer the program prints on: one selected printer with its paper, orientation and
+// copies, and the print job. A new selection starts from the printer's own defaults (its
+// default paper, portrait, one copy); selecting the current printer again keeps the settings.
+// Interface thread only.
+class Printer {
+public:
+    Printer();
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    // Selects the printer findPrinter finds for name. Returns false, keeping the printer
+    // selected before, when no listed printer matches or it cannot be opened.
+    bool select(const QString& name);
+    // Forgets the selected printer (nothing selected, as before the first select).
+    void deselect();
+    bool isSelected() const;
+    // The selected printer's listed name ("" when none).
+    QString name() const;
+    bool isPdf() const;
+
+    // The papers the printer offers (empty when none is selected).
+    const QList<PaperEntry>& papers() const { return paperList; }
+    bool supportsCustomPaper() const;
+    QPageSize pageSize() const { return size; }
+    QString paperName() const { return size.name(); }
+    int paperId() const { return windowsPaperId(size); }
+    int orientation() const { return pageOrientation; }
+
+    // Sets a paper by its Windows id (1 to 118): the printer's own paper with that id when it
+    // has one, otherwise the standard size. False, changing nothing, for an id with no standard
+    // size or when no printer is selected.
+    bool setPaperById(int id, int orientation);
+    // Sets a paper from the printer's list, or any valid size.
+    bool setPaper(const QPageSize& paper, int orientation);
+    // Sets the paper whose page, lying in the given orientation, is widthMm x heightMm: the
+    // printer's paper of that size when it lists one, otherwise a custom size. False, changing
+    // nothing, unless both lengths are finite and between 1 and 10000 mm.
+    bool setCustomPaperMm(double widthMm, double heightMm, int orientation);
+    bool setOrientation(int orientation);
+
+    // Page geometry; all zero when no printer is selected.
+    PageMetrics metrics() const;
+    int resolution() const { return dpi; }
+    // The printer's portrait hardware margins for the current paper, in points.
+    QMarginsF hardwareMarginsPt() const { return marginsPt; }
+
+    // A queue makes copies itself (and collates them); the PDF printer writes one.
+    bool supportsMultipleCopies() const;
+    bool supportsCollation() const { return supportsMultipleCopies(); }
+    int copies() const { return copyCount; }
+    void setCopies(int copies);
+    bool collate() const { return collateCopies; }
+    void setCollate(bool collate) { collateCopies = collate; }
+
+    // The PDF printer asks for the file name when a job starts. A preset path is used instead
+    // of asking (tests); "" asks again.
+    void setPdfOutputPath(const QString& path) { presetPdfPath = path; }
+    // Asks for a file name given a suggested path; "" cancels the job. The default shows a save
+    // dialog.
+    using FileNamePrompt = std::function<QString(const QString& suggestedPath)>;
+    void setFileNamePrompt(FileNamePrompt prompt);
+
+    // Starts a job on the selected printer: Cancelled when the PDF file name was not given,
+    // Failed (see lastError) when the printer cannot take a job.
+    JobStart beginJob(const QString& title);
+    bool isPrinting() const;
+    // The job's painter, its origin on the printable area's corner, in printer pixels; nullptr
+    // when no job runs. The origin stays for every page while the caller keeps its own
+    // transformations between save() and restore().
+    QPainter* painter() const { return jobPainter.get(); }
+    bool newPage();
+    // Ends the job: a queue receives it now, a PDF file is complete. False (see lastError) when
+    // the job could not be finished or sent.
+    bool endJob();
+    // Ends the job without printing it: nothing reaches the queue, the PDF file is removed.
+    void abortJob();
+    QString lastError() const { return error; }
+    // The CUPS job id of the last job sent, 0 when none.
+    int lastJobId() const { return jobId; }
+    // The file the last PDF job wrote.
+    QString lastPdfPath() const { return pdfPath; }
+
+private:
+    void applyPaper(const QPageSize& paper, int orientation);
+    bool sendToQueue();
+    void dropJob();
+
+    QString printerName;
+    bool pdf = false;
+    std::unique_ptr<QPrinter> device; // the queue's device, asked for hardware margins
+    QList<PaperEntry> paperList;
+    QPageSize size;
+    int pageOrientation = kPortrait;
+    QMarginsF marginsPt;
+    int dpi = 0;
+    int copyCount = 1;
+    bool collateCopies = true;
+
+    QString presetPdfPath;
+    FileNamePrompt prompt;
+
+    std::unique_ptr<QPrinter> jobDevice;
+    std::unique_ptr<QPainter> jobPainter;
+    QString jobFile;
+    QString jobTitle;
+    QString error;
+    int jobId = 0;
+    QString pdfPath;
+};

@@ -1,0 +1,834 @@
+#include "platform/printers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLockFile>
+#include <QMap>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Every wait for CUPS or a tool ends after this long.
+constexpr int kWaitMs = 30000;
+
+struct ToolResult {
+    bool ran = false;
+    QString out;
+};
+
+ToolResult runTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    ToolResult result;
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.ran = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    return result;
+}
+
+// Sets (or, given no value, removes) an environment variable for one test and puts the old value
+// back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value)
+        : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
+        if (value)
+            qputenv(var, *value);
+        else
+            qunsetenv(var);
+    }
+    ~ScopedEnv() {
+        if (had)
+            qputenv(var, old);
+        else
+            qunsetenv(var);
+    }
+
+private:
+    const char* var;
+    bool had;
+    QByteArray old;
+};
+
+// libcups remembers the server it found first; after CUPS_SERVER changes it must look again.
+void reconnectCups() {
+    cupsSetServer(nullptr);
+}
+
+// "Page size:  595 x 842 pts (A4)" of pdfinfo for one page.
+std::optional<QSizeF> pdfPageSize(const QString& pdf, int page = 1) {
+    const ToolResult info =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
+                                            QStringLiteral("-l"), QString::number(page), pdf});
+    if (!info.ran) return std::nullopt;
+    static const QRegularExpression re(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch m = re.match(info.out);
+    if (!m.hasMatch()) return std::nullopt;
+    return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+int pdfPageCount(const QString& pdf) {
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const QRegularExpressionMatch m = re.match(info.out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The page as poppler renders it, at 144 dpi (two pixels to a point).
+QImage renderPage(const QString& pdf, int page, const QString& folder) {
+    const QString prefix = QDir(folder).filePath(QStringLiteral("page%1").arg(page));
+    const ToolResult r =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
+                 QString::number(page), QStringLiteral("-l"), QString::number(page),
+                 QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    if (!r.ran) return {};
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// The box around the dark pixels, in points.
+QRectF inkBoxPt(const QImage& image) {
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    int left = gray.width(), top = gray.height(), right = -1, bottom = -1;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (row[x] < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) return {};
+    return QRectF(left / 2.0, top / 2.0, (right - left + 1) / 2.0, (bottom - top + 1) / 2.0);
+}
+
+double pxToPt(int px, int dpi) {
+    return px * 72.0 / dpi;
+}
+
+double pxToMm(int px, int dpi) {
+    return px * 25.4 / dpi;
+}
+
+// ---- Pure rules ------------------------------------------------------------------------------
+
+TEST(PrinterList, NamesMatchBeforeDescriptionsAndCaseIsIgnored) {
+    const QList<PrinterEntry> printers = {
+        {QStringLiteral("laser"), QStringLiteral("Office"), false},
+        {QStringLiteral("office"), QStringLiteral("Back Room Inkjet"), false},
+        {pdfPrinterName(), pdfPrinterName(), true},
+    };
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {
+        {"laser", 0},
+        {"LaSeR", 0},
+        {"OFFICE", 1}, // a name beats printer 0's description
+        {"back room inkjet", 1},
+        {"Zembrolat pdf", 2},
+        {"", -1},
+        {"lase", -1},
+        {"laser ", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findPrinter(printers, QString::fromUtf8(c.name)), c.index) << c.name;
+    EXPECT_EQ(findPrinter({}, QStringLiteral("laser")), -1);
+}
+
+TEST(PaperIds, WindowsIdsAndLookupByName) {
+    const struct {
+        QPageSize size;
+        int id;
+    } sizes[] = {
+        {QPageSize(QPageSize::A4), 9},
+        {QPageSize(QPageSize::Letter), 1},
+        {QPageSize(QPageSize::A3), 8},
+        {QPageSize(QPageSize::Legal), 5},
+        {QPageSize(QPageSize::B5), kCustomPaperId}, // ISO B5: Windows numbers only JIS B5
+        {QPageSize(QSizeF(100, 150), QPageSize::Millimeter), kCustomPaperId},
+        {QPageSize(), kCustomPaperId},
+    };
+    for (const auto& s : sizes)
+        EXPECT_EQ(windowsPaperId(s.size), s.id) << s.size.name().toStdString();
+
+    EXPECT_EQ(paperIdForName({}, QStringLiteral("A4")), 0);
+    const QList<PaperEntry> papers = {
+        {QStringLiteral("A4"), 9, QPageSize(QPageSize::A4)},
+        {QStringLiteral("Letter"), 1, QPageSize(QPageSize::Letter)},
+        {QStringLiteral("A4"), 77, QPageSize(QPageSize::A4)},
+        {QStringLiteral("Eight Point 5x13"), kCustomPaperId,
+         QPageSize(QSizeF(5, 13), QPageSize::Inch)},
+    };
+    const struct {
+        const char* name;
+        int id;
+    } names[] = {{"a4", 9},
+                 {"LETTER", 1},
+                 {"eight point 5X13", kCustomPaperId},
+                 {"Legal", kCustomPaperId},
+                 {"", kCustomPaperId}};
+    for (const auto& n : names)
+        EXPECT_EQ(paperIdForName(papers, QString::fromUtf8(n.name)), n.id) << n.name;
+}
+
+TEST(PageGeometry, LandscapePagesTurnTheHardwareMargins) {
+    // Margins of 1, 2, 3 and 4 pt on the upright paper's left, top, right and bottom edges.
+    const QMarginsF upright(1, 2, 3, 4);
+    EXPECT_EQ(orientedMargins(upright, kPortrait), upright);
+    EXPECT_EQ(orientedMargins(upright, kLandscape), QMarginsF(4, 1, 2, 3));
+
+    const QMarginsF ppd(18, 36, 18, 36);
+    const PageMetrics portrait = pageMetrics(QPageSize(QPageSize::A4), kPortrait, ppd, 600);
+    EXPECT_EQ(portrait.dpiX, 600);
+    EXPECT_EQ(portrait.dpiY, 600);
+    EXPECT_EQ(portrait.physicalSize, QSize(4958, 7017)); // 595 x 842 pt
+    EXPECT_EQ(portrait.physicalOffset, QPoint(150, 300));
+    EXPECT_EQ(portrait.printableRect, QRect(150, 300, 4958 - 300, 7017 - 600));
+    const PageMetrics landscape = pageMetrics(QPageSize(QPageSize::A4), kLandscape, ppd, 600);
+    EXPECT_EQ(landscape.physicalSize, QSize(7017, 4958));
+    EXPECT_EQ(landscape.physicalOffset, QPoint(300, 150));
+    EXPECT_EQ(landscape.printableRect, QRect(300, 150, 7017 - 600, 4958 - 300));
+
+    EXPECT_EQ(pageMetrics(QPageSize(), kPortrait, ppd, 600).physicalSize, QSize());
+    EXPECT_EQ(pageMetrics(QPageSize(QPageSize::A4), kPortrait, ppd, 0).physicalSize, QSize());
+}
+
+TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
+    Printer printer;
+    EXPECT_FALSE(printer.isSelected());
+    EXPECT_EQ(printer.name(), QString());
+    EXPECT_TRUE(printer.papers().isEmpty());
+    EXPECT_EQ(printer.metrics().physicalSize, QSize());
+    EXPECT_FALSE(printer.setPaperById(9, kPortrait));
+    EXPECT_FALSE(printer.setCustomPaperMm(100, 100, kPortrait));
+    EXPECT_FALSE(printer.supportsMultipleCopies());
+    EXPECT_FALSE(printer.select(QString()));
+    EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
+    EXPECT_FALSE(printer.lastError().isEmpty());
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_FALSE(printer.endJob());
+}
+
+// ---- Without CUPS: the PDF printer -----------------------------------------------------------
+
+class NoCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reconnectCups();
+        ASSERT_TRUE(folder.isValid());
+    }
+    ScopedEnv server{"CUPS_SERVER", QByteArray("/nonexistent/zbl-no-cups.sock")};
+    ScopedEnv shown{"ZBL_NO_PDF_PRINTER", std::nullopt};
+    ScopedEnv printerVar{"PRINTER", std::nullopt};
+    ScopedEnv lpdest{"LPDEST", std::nullopt};
+    QTemporaryDir folder;
+};
+
+TEST_F(NoCups, ThePdfPrinterIsTheOnlyPrinterAndTheDefault) {
+    const QList<PrinterEntry> printers = installedPrinters();
+    ASSERT_EQ(printers.size(), 1);
+    EXPECT_EQ(printers[0].name, pdfPrinterName());
+    EXPECT_TRUE(printers[0].isPdf);
+    EXPECT_EQ(defaultPrinterName(), pdfPrinterName());
+
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName().toUpper()));
+    EXPECT_EQ(printer.name(), pdfPrinterName());
+    EXPECT_TRUE(printer.isPdf());
+    EXPECT_TRUE(printer.supportsCustomPaper());
+    EXPECT_FALSE(printer.supportsMultipleCopies());
+    EXPECT_FALSE(printer.supportsCollation());
+    EXPECT_EQ(paperIdForName(printer.papers(), QStringLiteral("a4")), 9);
+    EXPECT_EQ(printer.orientation(), kPortrait);
+    // A file has no unprintable margins.
+    ASSERT_TRUE(printer.setPaperById(9, kPortrait));
+    const PageMetrics m = printer.metrics();
+    EXPECT_EQ(m.physicalSize, QSize(4958, 7017));
+    EXPECT_EQ(m.physicalOffset, QPoint(0, 0));
+    EXPECT_EQ(m.printableRect, QRect(QPoint(0, 0), m.physicalSize));
+}
+
+TEST_F(NoCups, TheVariableHidesThePdfPrinter) {
+    {
+        ScopedEnv hide("ZBL_NO_PDF_PRINTER", "1");
+        EXPECT_FALSE(pdfPrinterShown());
+        EXPECT_TRUE(installedPrinters().isEmpty());
+        EXPECT_EQ(defaultPrinterName(), QString());
+        Printer printer;
+        EXPECT_FALSE(printer.select(pdfPrinterName()));
+        EXPECT_FALSE(printer.isSelected());
+    }
+    ScopedEnv keep("ZBL_NO_PDF_PRINTER", "0");
+    EXPECT_TRUE(pdfPrinterShown());
+    EXPECT_EQ(defaultPrinterName(), pdfPrinterName());
+}
+
+TEST_F(NoCups, PdfJobsHaveThePapersSize) {
+    const struct {
+        const char* what;
+        std::function<bool(Printer&)> set;
+        QSizeF pagePt;
+    } cases[] = {
+        {"A4", [](Printer& p) { return p.setPaperById(9, kPortrait); }, QSizeF(595, 842)},
+        {"Letter landscape", [](Printer& p) { return p.setPaperById(1, kLandscape); },
+         QSizeF(792, 612)},
+        {"100 x 150 mm", [](Printer& p) { return p.setCustomPaperMm(100, 150, kPortrait); },
+         QSizeF(283.465, 425.197)},
+        {"150 x 100 mm landscape",
+         [](Printer& p) { return p.setCustomPaperMm(150, 100, kLandscape); },
+         QSizeF(425.197, 283.465)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        ASSERT_TRUE(c.set(printer));
+        const QString path = folder.filePath(QStringLiteral("job%1.pdf").arg(++n));
+        printer.setPdfOutputPath(path);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("test")), JobStart::Started)
+            << printer.lastError().toStdString();
+        ASSERT_NE(printer.painter(), nullptr);
+        const PageMetrics m = printer.metrics();
+        // The painter reaches the whole page: a frame around it shows on the page's edges.
+        printer.painter()->fillRect(QRect(QPoint(0, 0), m.physicalSize), Qt::black);
+        ASSERT_TRUE(printer.newPage());
+        printer.painter()->fillRect(QRect(0, 0, m.dpiX, m.dpiY), Qt::black);
+        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(printer.lastPdfPath(), path);
+        EXPECT_EQ(printer.lastJobId(), 0);
+
+        EXPECT_EQ(pdfPageCount(path), 2);
+        const std::optional<QSizeF> page = pdfPageSize(path, 2);
+        ASSERT_TRUE(page.has_value());
+        // Qt's pages are whole points: the physical page is the file's page, within half a
+        // point of the size asked for.
+        EXPECT_NEAR(page->width(), c.pagePt.width(), 0.5);
+        EXPECT_NEAR(page->height(), c.pagePt.height(), 0.5);
+        EXPECT_NEAR(pxToPt(m.physicalSize.width(), m.dpiX), page->width(), 0.12);
+        EXPECT_NEAR(pxToPt(m.physicalSize.height(), m.dpiY), page->height(), 0.12);
+        const QRectF full = inkBoxPt(renderPage(path, 1, folder.path()));
+        EXPECT_NEAR(full.width(), c.pagePt.width(), 1.0);
+        EXPECT_NEAR(full.height(), c.pagePt.height(), 1.0);
+        const QRectF inch = inkBoxPt(renderPage(path, 2, folder.path()));
+        EXPECT_NEAR(inch.left(), 0, 0.5);
+        EXPECT_NEAR(inch.top(), 0, 0.5);
+        EXPECT_NEAR(inch.width(), 72, 0.6);
+    }
+}
+
+TEST_F(NoCups, ThePdfPrinterAsksForTheFileNameWhenAJobStarts) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    QStringList asked;
+    QString answer;
+    printer.setFileNamePrompt([&](const QString& suggested) {
+        asked.append(suggested);
+        return answer;
+    });
+
+    // No name: the job does not start.
+    EXPECT_EQ(printer.beginJob(QStringLiteral("Run 3/4")), JobStart::Cancelled);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(QFileInfo(asked[0]).fileName(), QStringLiteral("Run 3_4.pdf"));
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(printer.painter(), nullptr);
+
+    // A name without an extension gets one.
+    answer = folder.filePath(QStringLiteral("labels"));
+    ASSERT_EQ(printer.beginJob(QStringLiteral("Run")), JobStart::Started);
+    ASSERT_TRUE(printer.endJob());
+    EXPECT_EQ(printer.lastPdfPath(), answer + QStringLiteral(".pdf"));
+    EXPECT_TRUE(QFileInfo::exists(answer + QStringLiteral(".pdf")));
+
+    // A preset path is used without asking.
+    const QString preset = folder.filePath(QStringLiteral("preset.pdf"));
+    printer.setPdfOutputPath(preset);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("Run")), JobStart::Started);
+    ASSERT_TRUE(printer.endJob());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(preset));
+}
+
+TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    const QString path = folder.filePath(QStringLiteral("aborted.pdf"));
+    printer.setPdfOutputPath(path);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+    printer.painter()->drawLine(0, 0, 100, 100);
+    ASSERT_TRUE(printer.newPage());
+    printer.abortJob();
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(printer.endJob());
+    EXPECT_FALSE(printer.newPage());
+
+    const QString unwritable = folder.filePath(QStringLiteral("no/such/folder/x.pdf"));
+    printer.setPdfOutputPath(unwritable);
+    EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
+    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("x.pdf")))
+        << printer.lastError().toStdString();
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(printer.painter(), nullptr);
+
+    // The printer takes the next job as if nothing had happened.
+    printer.setPdfOutputPath(path);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+    EXPECT_TRUE(printer.endJob());
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// ---- A private CUPS queue ---------------------------------------------------------------------
+
+// The queue's PPD as CUPS keeps it: the paper sizes and imageable areas in points.
+struct Ppd {
+    QMap<QString, QSizeF> dimensions;
+    QMap<QString, QRectF> imageable; // lower-left x, y and upper-right x, y as a rectangle
+    QString landscape;               // Plus90 or Minus90
+    QStringList resolutions;
+};
+
+std::optional<Ppd> readPpd(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    Ppd ppd;
+    ppd.landscape = QStringLiteral("Plus90");
+    static const QRegularExpression dim(
+        QStringLiteral("^\\*PaperDimension ([^/:]+)[^:]*: \"([\\d.]+) ([\\d.]+)\""));
+    static const QRegularExpression area(QStringLiteral(
+        "^\\*ImageableArea ([^/:]+)[^:]*: \"([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+)\""));
+    static const QRegularExpression land(QStringLiteral("^\\*LandscapeOrientation: (\\w+)"));
+    static const QRegularExpression res(QStringLiteral("^\\*Resolution (\\d+)dpi"));
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(u'\n')) {
+        if (auto m = dim.match(line); m.hasMatch())
+            ppd.dimensions[m.captured(1)] =
+                QSizeF(m.captured(2).toDouble(), m.captured(3).toDouble());
+        else if (auto a = area.match(line); a.hasMatch())
+            ppd.imageable[a.captured(1)] =
+                QRectF(QPointF(a.captured(2).toDouble(), a.captured(3).toDouble()),
+                       QPointF(a.captured(4).toDouble(), a.captured(5).toDouble()));
+        else if (auto l = land.match(line); l.hasMatch())
+            ppd.landscape = l.captured(1);
+        else if (auto r = res.match(line); r.hasMatch())
+            ppd.resolutions.append(r.captured(1));
+    }
+    return ppd;
+}
+
+// The choices of the PageSize option as lpoptions lists them; the default is marked with '*'.
+QStringList lpoptionsPageSizes(const QString& queue) {
+    const ToolResult r =
+        runTool(QStringLiteral("lpoptions"), {QStringLiteral("-p"), queue, QStringLiteral("-l")});
+    for (const QString& line : r.out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("PageSize/")))
+            return line.section(u':', 1).split(u' ', Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+// The state of a CUPS job, 0 when the scheduler does not know it.
+int jobState(const QString& queue, int id) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int state = 0;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id == id) state = jobs[i].state;
+    }
+    cupsFreeJobs(count, jobs);
+    return state;
+}
+
+bool queueHasJobTitled(const QString& queue, const QString& title) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) found = true;
+    }
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
+class PrivateCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+            GTEST_SKIP() << "CUPS_SERVER is not set. scripts/test starts a private CUPS for these "
+                            "tests; by hand, run scripts/private-cups start DIR and export the "
+                            "variables it prints.";
+        }
+        reconnectCups();
+        queue = qEnvironmentVariable("ZBL_CUPS_QUEUE", QStringLiteral("zbl-test"));
+        ASSERT_GE(findPrinter(installedPrinters(), queue), 0)
+            << "the queue " << queue.toStdString() << " is not on the CUPS server "
+            << qgetenv("CUPS_SERVER").toStdString();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    // The PPD file that the scheduler keeps for the queue.
+    std::optional<Ppd> queuePpd() const {
+        const QString root = qEnvironmentVariable("CUPS_SERVERROOT");
+        if (root.isEmpty()) return std::nullopt;
+        return readPpd(QDir(root).filePath(QStringLiteral("ppd/%1.ppd").arg(queue)));
+    }
+
+    // Waits until the scheduler has finished the job; its final state.
+    int waitForJob(int id) const {
+        const QDeadlineTimer deadline(kWaitMs);
+        int state = jobState(queue, id);
+        while (state < IPP_JSTATE_CANCELED && !deadline.hasExpired()) {
+            QThread::msleep(100);
+            state = jobState(queue, id);
+        }
+        return state;
+    }
+
+    ScopedEnv shown{"ZBL_NO_PDF_PRINTER", std::nullopt};
+    ScopedEnv printerVar{"PRINTER", std::nullopt};
+    ScopedEnv lpdest{"LPDEST", std::nullopt};
+    QString queue;
+    QTemporaryDir folder;
+};
+
+TEST_F(PrivateCups, TheQueueIsListedWithItsDescriptionAndIsTheDefault) {
+    const ToolResult details =
+        runTool(QStringLiteral("lpstat"), {QStringLiteral("-l"), QStringLiteral("-p"), queue});
+    ASSERT_TRUE(details.ran);
+    static const QRegularExpression descRe(QStringLiteral("Description: ([^\\n]*)"));
+    const QString description = descRe.match(details.out).captured(1).trimmed();
+    ASSERT_FALSE(description.isEmpty());
+    const ToolResult dflt = runTool(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    ASSERT_TRUE(dflt.ran);
+    const QString systemDefault = dflt.out.section(u':', 1).trimmed();
+
+    const QList<PrinterEntry> printers = installedPrinters();
+    const int index = findPrinter(printers, queue);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(printers[index].description, description);
+    EXPECT_FALSE(printers[index].isPdf);
+    EXPECT_EQ(printers.last().name, pdfPrinterName());
+    EXPECT_EQ(defaultPrinterName(), systemDefault);
+    EXPECT_EQ(systemDefault, queue); // the queue scripts/private-cups makes is the default
+
+    Printer printer;
+    for (const QString& name : {queue.toUpper(), description.toLower()}) {
+        ASSERT_TRUE(printer.select(name)) << name.toStdString();
+        EXPECT_EQ(printer.name(), queue);
+        EXPECT_FALSE(printer.isPdf());
+    }
+    // Unknown names leave the printer as it was.
+    EXPECT_FALSE(printer.select(QStringLiteral("no-such-queue")));
+    EXPECT_FALSE(printer.select(QString()));
+    EXPECT_EQ(printer.name(), queue);
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    EXPECT_TRUE(printer.isPdf());
+    ASSERT_TRUE(printer.select(queue));
+    EXPECT_FALSE(printer.isPdf());
+    EXPECT_TRUE(printer.supportsMultipleCopies());
+    EXPECT_TRUE(printer.supportsCollation());
+}
+
+TEST_F(PrivateCups, ThePapersAreTheQueuesPageSizes) {
+    QStringList choices = lpoptionsPageSizes(queue);
+    ASSERT_FALSE(choices.isEmpty())
+        << "lpoptions -p " << queue.toStdString() << " -l gave no PageSize";
+    QString defaultChoice;
+    for (QString& c : choices) {
+        if (c.startsWith(u'*')) c = defaultChoice = c.mid(1);
+    }
+
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    QStringList keys;
+    for (const PaperEntry& paper : printer.papers()) {
+        keys.append(paper.size.key());
+        EXPECT_EQ(paper.id, windowsPaperId(paper.size));
+        EXPECT_EQ(paper.name, paper.size.name());
+    }
+    EXPECT_EQ(keys, choices);
+    // A freshly selected printer stands on its default paper, upright.
+    EXPECT_EQ(printer.pageSize().key(), defaultChoice);
+    EXPECT_EQ(printer.orientation(), kPortrait);
+    EXPECT_EQ(paperIdForName(printer.papers(), QStringLiteral("a4")), 9);
+    EXPECT_EQ(paperIdForName(printer.papers(), QStringLiteral("letter")), 1);
+    EXPECT_EQ(paperIdForName(printer.papers(), QStringLiteral("Custom (100mm x 150mm)")),
+              kCustomPaperId);
+}
+
+TEST_F(PrivateCups, EveryPapersPrintableAreaIsThePpdsImageableArea) {
+    const std::optional<Ppd> ppd = queuePpd();
+    ASSERT_TRUE(ppd.has_value()) << "cannot read the queue's PPD under CUPS_SERVERROOT";
+    ASSERT_TRUE(ppd->landscape == QStringLiteral("Plus90"));
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    EXPECT_TRUE(ppd->resolutions.contains(QString::number(printer.resolution())));
+    ASSERT_FALSE(printer.papers().isEmpty());
+    for (const PaperEntry& paper : printer.papers()) {
+        const QString key = paper.size.key();
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(ppd->dimensions.contains(key) && ppd->imageable.contains(key));
+        const QSizeF sheet = ppd->dimensions[key];
+        const QRectF area = ppd->imageable[key];
+        // The PPD's margins, upright: left, top, right, bottom.
+        const double l = area.left(), t = sheet.height() - area.bottom(),
+                     r = sheet.width() - area.right(), b = area.top();
+        for (int orientation : {kPortrait, kLandscape}) {
+            ASSERT_TRUE(printer.setPaper(paper.size, orientation));
+            EXPECT_EQ(printer.paperName(), paper.name);
+            const PageMetrics m = printer.metrics();
+            const bool land = orientation == kLandscape;
+            // Turned a quarter counter-clockwise, the page's left edge is the paper's bottom.
+            const double el = land ? b : l, et = land ? l : t, er = land ? t : r, eb = land ? r : b;
+            const QSizeF page = land ? sheet.transposed() : sheet;
+            // Qt takes a PPD size that is near one of its standard sizes as that size: this PPD's
+            // JIS B5 of 518 x 727 pt becomes 516 x 729 pt.
+            EXPECT_NEAR(pxToPt(m.physicalSize.width(), m.dpiX), page.width(), 2.5);
+            EXPECT_NEAR(pxToPt(m.physicalSize.height(), m.dpiY), page.height(), 2.5);
+            EXPECT_NEAR(pxToPt(m.physicalOffset.x(), m.dpiX), el, 0.2);
+            EXPECT_NEAR(pxToPt(m.physicalOffset.y(), m.dpiY), et, 0.2);
+            EXPECT_EQ(m.printableRect.topLeft(), m.physicalOffset);
+            EXPECT_NEAR(pxToPt(m.physicalSize.width() - m.printableRect.right() - 1, m.dpiX), er,
+                        1.2);
+            EXPECT_NEAR(pxToPt(m.physicalSize.height() - m.printableRect.bottom() - 1, m.dpiY), eb,
+                        1.2);
+        }
+    }
+}
+
+TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
+    const struct {
+        const char* what;
+        std::function<bool(Printer&)> set;
+        const char* name; // "" for a custom size
+        int id;
+        int orientation;
+        QSizeF pageMm; // the page as it lies
+    } cases[] = {
+        {"A4 by id", [](Printer& p) { return p.setPaperById(9, kPortrait); }, "A4", 9, kPortrait,
+         QSizeF(210, 297)},
+        {"Letter by id, landscape", [](Printer& p) { return p.setPaperById(1, kLandscape); },
+         "Letter", 1, kLandscape, QSizeF(279.4, 215.9)},
+        {"A3, which the queue does not list",
+         [](Printer& p) { return p.setPaperById(8, kPortrait); }, "A3", 8, kPortrait,
+         QSizeF(297, 420)},
+        {"100 x 150 mm", [](Printer& p) { return p.setCustomPaperMm(100, 150, kPortrait); }, "",
+         kCustomPaperId, kPortrait, QSizeF(100, 150)},
+        {"150 x 100 mm landscape",
+         [](Printer& p) { return p.setCustomPaperMm(150, 100, kLandscape); }, "", kCustomPaperId,
+         kLandscape, QSizeF(150, 100)},
+        {"297 x 210 mm landscape is the queue's A4",
+         [](Printer& p) { return p.setCustomPaperMm(297, 210, kLandscape); }, "A4", 9, kLandscape,
+         QSizeF(297, 210)},
+        {"orientation alone", [](Printer& p) { return p.setOrientation(kPortrait); }, "A4", 9,
+         kPortrait, QSizeF(210, 297)},
+    };
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.set(printer));
+        if (*c.name)
+            EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
+        else
+            EXPECT_EQ(paperIdForName(printer.papers(), printer.paperName()), kCustomPaperId);
+        EXPECT_EQ(printer.paperId(), c.id);
+        EXPECT_EQ(printer.orientation(), c.orientation);
+        const PageMetrics m = printer.metrics();
+        EXPECT_NEAR(pxToMm(m.physicalSize.width(), m.dpiX), c.pageMm.width(), 0.2);
+        EXPECT_NEAR(pxToMm(m.physicalSize.height(), m.dpiY), c.pageMm.height(), 0.2);
+        // The size itself is upright whatever the orientation.
+        const QSizeF upright = printer.pageSize().size(QPageSize::Millimeter);
+        EXPECT_LE(upright.width(), upright.height());
+    }
+
+    // Refused settings change nothing.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::function<bool(Printer&)> refused[] = {
+        [](Printer& p) { return p.setPaperById(0, kPortrait); },
+        [](Printer& p) { return p.setPaperById(119, kPortrait); },
+        [](Printer& p) { return p.setPaperById(kCustomPaperId, kPortrait); },
+        [](Printer& p) { return p.setPaperById(9, 3); },
+        [](Printer& p) { return p.setCustomPaperMm(0, 100, kPortrait); },
+        [](Printer& p) { return p.setCustomPaperMm(100, -5, kPortrait); },
+        [=](Printer& p) { return p.setCustomPaperMm(nan, 100, kPortrait); },
+        [=](Printer& p) { return p.setCustomPaperMm(100, inf, kLandscape); },
+        [](Printer& p) { return p.setCustomPaperMm(20000, 100, kPortrait); },
+        [](Printer& p) { return p.setOrientation(0); },
+    };
+    ASSERT_TRUE(printer.setPaperById(1, kLandscape));
+    for (const auto& set : refused) {
+        EXPECT_FALSE(set(printer));
+        EXPECT_EQ(printer.paperName(), QStringLiteral("Letter"));
+        EXPECT_EQ(printer.orientation(), kLandscape);
+    }
+}
+
+// Jobs on the shared queue write the same output file: one test process at a time.
+class QueueOutputLock {
+public:
+    QueueOutputLock() : lock(outputPath() + QStringLiteral(".lock")) {
+        lock.setStaleLockTime(0);
+        locked = lock.tryLock(2 * kWaitMs);
+    }
+    static QString outputPath() { return qEnvironmentVariable("ZBL_CUPS_OUTPUT"); }
+    bool locked = false;
+
+private:
+    QLockFile lock;
+};
+
+TEST_F(PrivateCups, JobsComeOutOnTheirPaperWithTheOriginOnThePrintableCorner) {
+    const QString output = QueueOutputLock::outputPath();
+    ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
+    QueueOutputLock lock;
+    ASSERT_TRUE(lock.locked);
+    const std::optional<Ppd> ppd = queuePpd();
+    ASSERT_TRUE(ppd.has_value());
+    const QRectF area = ppd->imageable[QStringLiteral("A4")];
+    const QSizeF sheet = ppd->dimensions[QStringLiteral("A4")];
+    ASSERT_FALSE(area.isEmpty());
+
+    for (int orientation : {kPortrait, kLandscape}) {
+        SCOPED_TRACE(orientation == kPortrait ? "portrait" : "landscape");
+        QFile::remove(output);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        ASSERT_TRUE(printer.setPaperById(9, orientation));
+        const QString title = QStringLiteral("printers_test %1").arg(orientation);
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << printer.lastError().toStdString();
+        // A square of half an inch at the origin, on two pages.
+        const int side = printer.resolution() / 2;
+        printer.painter()->fillRect(QRect(0, 0, side, side), Qt::black);
+        ASSERT_TRUE(printer.newPage());
+        printer.painter()->fillRect(QRect(0, 0, side, side), Qt::black);
+        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_GT(printer.lastJobId(), 0);
+        ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+
+        ASSERT_EQ(pdfPageCount(output), 2);
+        for (int page : {1, 2}) {
+            SCOPED_TRACE(page);
+            const std::optional<QSizeF> size = pdfPageSize(output, page);
+            ASSERT_TRUE(size.has_value());
+            const QImage image = renderPage(output, page, folder.path());
+            ASSERT_FALSE(image.isNull());
+            const QRectF ink = inkBoxPt(image);
+            EXPECT_NEAR(ink.width(), 36, 1.0);
+            EXPECT_NEAR(ink.height(), 36, 1.0);
+            if (image.width() < image.height()) {
+                // Shown upright: A4, the square on the imageable area's corner that the page's
+                // top-left corner was turned to.
+                EXPECT_NEAR(image.width() / 2.0, sheet.width(), 1.0);
+                if (orientation == kPortrait) {
+                    EXPECT_NEAR(ink.left(), area.left(), 1.0);
+                    EXPECT_NEAR(ink.top(), sheet.height() - area.bottom(), 1.0);
+                } else {
+                    EXPECT_NEAR(ink.left(), area.left(), 1.0);
+                    EXPECT_NEAR(ink.bottom(), sheet.height() - area.top(), 1.0);
+                }
+            } else {
+                // Shown turned: the page as it was drawn.
+                ASSERT_EQ(orientation, kLandscape);
+                EXPECT_NEAR(image.width() / 2.0, sheet.height(), 1.0);
+                EXPECT_NEAR(ink.left(), area.top(), 1.0);
+                EXPECT_NEAR(ink.top(), area.left(), 1.0);
+            }
+        }
+    }
+}
+
+TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
+    const QString output = QueueOutputLock::outputPath();
+    ASSERT_FALSE(output.isEmpty());
+    QueueOutputLock lock;
+    ASSERT_TRUE(lock.locked);
+    const struct {
+        bool collate;
+        QList<int> sheets; // which page of the job each printed page is
+    } cases[] = {{true, {1, 2, 1, 2}}, {false, {1, 1, 2, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.collate ? "collated" : "not collated");
+        QFile::remove(output);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        ASSERT_TRUE(printer.setPaperById(9, kPortrait));
+        printer.setCopies(2);
+        printer.setCollate(c.collate);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("copies")), JobStart::Started);
+        // Page n carries a square n inches from the top.
+        const int inch = printer.resolution();
+        printer.painter()->fillRect(QRect(0, inch, inch / 2, inch / 2), Qt::black);
+        ASSERT_TRUE(printer.newPage());
+        printer.painter()->fillRect(QRect(0, 2 * inch, inch / 2, inch / 2), Qt::black);
+        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+
+        ASSERT_EQ(pdfPageCount(output), c.sheets.size());
+        const double top = printer.metrics().physicalOffset.y() * 72.0 / inch;
+        for (int page = 1; page <= c.sheets.size(); ++page) {
+            const QRectF ink = inkBoxPt(renderPage(output, page, folder.path()));
+            EXPECT_NEAR(ink.top(), top + 72 * c.sheets[page - 1], 1.0) << "page " << page;
+        }
+    }
+}
+
+TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    const QString title = QStringLiteral("aborted %1").arg(QCoreApplication::applicationPid());
+    ASSERT_EQ(printer.beginJob(title), JobStart::Started);
+    printer.painter()->drawLine(0, 0, 300, 300);
+    printer.abortJob();
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(printer.lastJobId(), 0);
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+}
+
+TEST_F(PrivateCups, AJobFailsToStartWhenTheSchedulerIsGone) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    {
+        ScopedEnv gone("CUPS_SERVER", QByteArray("/nonexistent/zbl-no-cups.sock"));
+        reconnectCups();
+        EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
+        EXPECT_TRUE(printer.lastError().contains(queue)) << printer.lastError().toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+    }
+    reconnectCups();
+}
+
+} // namespace
