@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheet/labeltypes.h"
 #include "sheet/numerals.h"
 
 #include <QColor>
@@ -17,14 +18,6 @@
 class QListWidget;
 class QPainter;
 
-enum LabelType : int32_t {
-    ltSequential = 0,
-    ltVariableText = 1,
-    ltVariableImage = 2,
-    ltVariableQR = 3
-};
-
-enum LabelAlignment : int32_t { laLeft = 0, laCenter = 1, laRight = 2 };
 
 // Behind the glyphs of a selected text label.
 inline const QColor labelHighlightColor{231, 244, 234};
