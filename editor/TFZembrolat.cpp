@@ -1,18 +1,31 @@
 #include "editor/TFZembrolat.h"
 
+#include "editor/preferences.h"
+#include "platform/exception.h"
+#include "platform/guard.h"
 #include "platform/numconv.h"
 #include "platform/screen.h"
+#include "sheet/imageload.h"
 #include "sheet/mylabel.h"
+#include "sheet/printstate.h"
 #include "sheet/strings.h"
 
 #include "ui_TFZembrolat.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QEvent>
-#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
+#include <utility>
 
 TFZembrolat* FZembrolat = nullptr;
 
@@ -47,7 +60,105 @@ bool isTabVisible(QTabWidget* tabs, QWidget* page) {
     return tabs->isTabVisible(tabs->indexOf(page));
 }
 
+void setTabVisible(QTabWidget* tabs, QWidget* page, bool visible) {
+    tabs->setTabVisible(tabs->indexOf(page), visible);
+}
+
+// A command line argument as a shell that kept the quotes would pass it.
+QString withoutQuotes(const QString& argument) {
+    if (argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) &&
+        argument.endsWith(QLatin1Char('"')))
+        return argument.mid(1, argument.size() - 2);
+    return argument;
+}
+
+// A window title shows "[*]" only written twice; once, Qt takes it for the modified mark.
+QString literalTitle(QString title) {
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// Sees every event of the application, for two things the window must get whichever of its
+// controls is under the mouse or has the focus:
+// - dropped files: an edit box would otherwise take a dropped file's name as text;
+// - the keys of the window's commands that an edit box claims for itself (Ctrl+C, Ctrl+Left, ...),
+//   which would then never reach the menu and its shortcuts.
+class ApplicationFilter : public QObject {
+public:
+    explicit ApplicationFilter(TFZembrolat* window, QList<QAction*> commands)
+        : QObject(window), window(window), commands(std::move(commands)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::DragEnter &&
+            type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        // Drag events reach the window system's window first; only the widget's copy counts.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window) return false;
+        if (type == QEvent::ShortcutOverride) return releaseCommandKey(widget, event);
+
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* data = drop->mimeData();
+        if (!window->acceptDrops() || !data || !data->hasUrls()) return false;
+        bool taken = false;
+        if (type == QEvent::Drop) {
+            taken = window->ApplicationEvents1Message(*data);
+        } else {
+            const QString file = singleDroppedFile(*data);
+            taken = !file.isEmpty() && dropTargetForFile(file) != DropTarget::None;
+        }
+        if (taken)
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+
+private:
+    bool releaseCommandKey(QWidget* widget, QEvent* event) {
+        if (!qobject_cast<QLineEdit*>(widget)) return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : commands) {
+            if (action->isEnabled() && action->shortcut() == pressed) {
+                // Not accepted: the key goes to the shortcut.
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TFZembrolat* window;
+    QList<QAction*> commands;
+};
+
 } // namespace
+
+QString droppedFileExtension(const QString& path) {
+    const qsizetype nameStart =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart) return {};
+    return path.mid(dot).toLower();
+}
+
+DropTarget dropTargetForFile(const QString& path) {
+    static const QStringList backgrounds = {
+        QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".bmp"), QStringLiteral(".tif"),  QStringLiteral(".tiff"),
+        QStringLiteral(".wmf"), QStringLiteral(".emf"),  QStringLiteral(".pdf"),
+        QStringLiteral(".xps"), QStringLiteral(".gif")};
+    const QString extension = droppedFileExtension(path);
+    if (extension == QLatin1String(".zbl")) return DropTarget::Project;
+    if (backgrounds.contains(extension)) return DropTarget::Background;
+    return DropTarget::None;
+}
+
+QString singleDroppedFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+    return urls.first().toLocalFile();
+}
 
 QString labelCaption(const QString& caption) {
     QString result;
@@ -65,37 +176,63 @@ QString labelCaption(const QString& caption) {
     return result;
 }
 
-TFZembrolat::TFZembrolat(QWidget* parent)
+TFZembrolat::TFZembrolat(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TFZembrolat>()),
       backgroundBitmap(std::make_unique<QImage>()) {
     ui->setupUi(this);
     FZembrolat = this;
     setLabelHost(this);
+    // A constructor that throws runs no destructor: the globals must not point here afterwards.
+    auto unregister = qScopeGuard([this] {
+        if (applicationFilter) qApp->removeEventFilter(applicationFilter);
+        if (labelHost() == this) setLabelHost(nullptr);
+        if (FZembrolat == this) FZembrolat = nullptr;
+    });
 
     setupControls();
+    setupCommands();
 
-    // Until preferences are stored, the user's locale chooses the language.
-    uiSpanish = isSpanishLocale();
+    // A language chosen in the menu once wins over the user's locale.
+    const int32_t lang = loadLanguagePref();
+    uiSpanish = lang == 1 ? true : lang == 2 ? false : isSpanishLocale();
     applyLanguage();
     {
         const QSignalBlocker blocker(ui->ComboLang);
         ui->ComboLang->setCurrentIndex(nsArabic);
     }
 
-    // The size asked for is below the minimum height, which wins.
+    // uic leaves out the form's position. Placing the window ourselves also keeps the window
+    // system from choosing a place of its own. The height asked for is below the minimum, which
+    // wins.
     move(93, 175);
     resize(1060, 670);
+    loadWindowPrefs(*this);
+
+    resetDocument();
+
+    if (arguments.size() == 1) {
+        pendingProjectPath = withoutQuotes(arguments.first());
+        armDeferredAction([this] { openPendingProject(); });
+    }
+    unregister.dismiss();
 }
 
 TFZembrolat::~TFZembrolat() {
+    // A print run suspended in a message pump must not touch the labels again.
+    cancelPrinting = true;
+    advanceDocumentEpoch();
+    setAcceptDrops(false);
+    if (applicationFilter) qApp->removeEventFilter(applicationFilter);
+    if (deferredActionTimer) deferredActionTimer->stop();
+    deferredAction = nullptr;
+
     // Labels first: a label going away hides the resize handles, which must still exist then.
     std::vector<MyLabel*> labels;
     labels.swap(label_vector);
     selectedLabel = nullptr;
     for (MyLabel* label : labels)
         delete label;
-    delete clipboardLabel;
-    clipboardLabel = nullptr;
+    delete std::exchange(clipboardLabel, nullptr);
 
     if (labelHost() == this) setLabelHost(nullptr);
     if (FZembrolat == this) FZembrolat = nullptr;
@@ -148,6 +285,281 @@ void TFZembrolat::setupControls() {
     ui->ScrollBox1->installEventFilter(this);
     ui->PProgress->installEventFilter(this);
     fitSheetArea();
+
+    // The commands whose keys an edit box must not keep for itself.
+    applicationFilter = new ApplicationFilter(this, {ui->Cortar1, ui->Copiar1, ui->Pegar1,
+                                                     ui->Eliminar1, ui->Image_Left, ui->Image_Right,
+                                                     ui->Image_Up, ui->Image_Down});
+    qApp->installEventFilter(applicationFilter);
+}
+
+void TFZembrolat::setupCommands() {
+    const auto guarded = [this](void (TFZembrolat::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    // Opening the File, Edit or Help menu commits the edit in progress. A shortcut opens no menu,
+    // so every command of those menus does it too, before its own handler (connected later).
+    for (QMenu* menu : {ui->Archivo1, ui->Edicin1, ui->Ayuda1}) {
+        connect(menu, &QMenu::aboutToShow, this, guarded(&TFZembrolat::Archivo1Click));
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && !action->menu())
+                connect(action, &QAction::triggered, this, guarded(&TFZembrolat::Archivo1Click));
+        }
+    }
+    connect(ui->Nuevo1, &QAction::triggered, this, guarded(&TFZembrolat::Nuevo1Click));
+    connect(ui->Abrir1, &QAction::triggered, this, guarded(&TFZembrolat::Abrir1Click));
+    connect(ui->Cerrar1, &QAction::triggered, this, guarded(&TFZembrolat::Cerrar1Click));
+    connect(ui->Guardar1, &QAction::triggered, this, guarded(&TFZembrolat::Guardar1Click));
+    connect(ui->Guardarcomo1, &QAction::triggered, this, guarded(&TFZembrolat::Guardarcomo1Click));
+    connect(ui->Salir1, &QAction::triggered, this, guarded(&TFZembrolat::Salir1Click));
+}
+
+void TFZembrolat::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    setAcceptDrops(true);
+}
+
+void TFZembrolat::closeEvent(QCloseEvent* event) {
+    if (printRunActive()) {
+        // The run is suspended under this event and still prints the labels: stop it, and close
+        // once it has returned.
+        cancelPrinting = true;
+        event->ignore();
+        if (!closeWaitsForPrintRun) {
+            closeWaitsForPrintRun = true;
+            QTimer::singleShot(50, this, &TFZembrolat::closeAfterPrintRun);
+        }
+        return;
+    }
+    bool canClose = true;
+    // A failed save keeps the window open.
+    if (!runGuarded([&] { FormCloseQuery(canClose); })) canClose = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFZembrolat::closeAfterPrintRun() {
+    if (printRunActive()) {
+        QTimer::singleShot(50, this, &TFZembrolat::closeAfterPrintRun);
+        return;
+    }
+    closeWaitsForPrintRun = false;
+    close();
+}
+
+void TFZembrolat::FormCloseQuery(bool& canClose) {
+    if (isModified() && askSaveChanges() == idCancel) canClose = false;
+}
+
+void TFZembrolat::FormClose() {
+    saveWindowPrefs(*this);
+}
+
+void TFZembrolat::armDeferredAction(std::function<void()> handler) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TimerReglas->stop();
+    const auto restore = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        TimerReglas->start();
+    });
+    // One timer for every action: it is never deleted, so it cannot go while its own handler runs.
+    if (!deferredActionTimer) {
+        deferredActionTimer = new QTimer(this);
+        deferredActionTimer->setObjectName(QStringLiteral("deferredActionTimer"));
+        deferredActionTimer->setSingleShot(true);
+        deferredActionTimer->setInterval(10);
+        connect(deferredActionTimer, &QTimer::timeout, this, &TFZembrolat::runDeferredAction);
+    }
+    deferredAction = std::move(handler);
+    deferredActionTimer->start();
+}
+
+void TFZembrolat::runDeferredAction() {
+    // A copy: the action may arm the next one, which replaces deferredAction while this runs.
+    const std::function<void()> action = deferredAction;
+    if (action) runGuarded(action);
+}
+
+void TFZembrolat::openPendingProject() {
+    if (deferredActionTimer) deferredActionTimer->stop();
+    openProject(pendingProjectPath);
+}
+
+bool TFZembrolat::ApplicationEvents1Message(const QMimeData& data) {
+    const QString file = singleDroppedFile(data);
+    if (file.isEmpty()) return false;
+    switch (dropTargetForFile(file)) {
+    case DropTarget::Project:
+        pendingProjectPath = file;
+        armDeferredAction([this] { openPendingProject(); });
+        return true;
+    case DropTarget::Background:
+        pendingImagePath = file;
+        armDeferredAction([this] { loadPendingBackground(); });
+        return true;
+    case DropTarget::None:
+        break;
+    }
+    return false;
+}
+
+void TFZembrolat::Archivo1Click() {
+    if (pendingEdit && selectedLabel) ActualizaLabel(pendingEdit);
+    // A text that is no integer leaves the count as it was.
+    const QString typed = ui->Edit10->text();
+    const int32_t count = strToIntDef(typed, 0);
+    if (count != 0 || strToIntDef(typed, -1) != -1) n_pliegos = static_cast<uint64_t>(count);
+}
+
+void TFZembrolat::Nuevo1Click() {
+    closeProject();
+}
+
+void TFZembrolat::Abrir1Click() {
+    const QString file = prompter().openFileName(this, OpenDialog1, QString());
+    if (file.isEmpty() || !closeProject()) return;
+    ui->PageControl1->setEnabled(true);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->Edit10->setFocus();
+    ui->Edit10->selectAll();
+    pendingProjectPath = file;
+    armDeferredAction([this] { openPendingProject(); });
+}
+
+void TFZembrolat::Cerrar1Click() {
+    closeProject();
+}
+
+void TFZembrolat::Guardar1Click() {
+    saveProject();
+}
+
+void TFZembrolat::Guardarcomo1Click() {
+    saveProjectAs();
+}
+
+void TFZembrolat::Salir1Click() {
+    close();
+}
+
+void TFZembrolat::resetDocument() {
+    projectPath = langText(105);
+    showDocumentTitle();
+    imagePath.clear();
+
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->PageControl2->setCurrentWidget(ui->TabSheet4);
+    setTabVisible(ui->PageControl2, ui->TabSheet4, true);
+    setTabVisible(ui->PageControl2, ui->TabSheet5, false);
+    ui->ListBox1->clear();
+    ui->ListBox2->clear();
+    ui->ListBox3->clear();
+    dragPosition = QPoint(0, 0);
+
+    readScreenScale();
+
+    backgroundLoaded = false;
+    ui->Image1->setGeometry(0, 0, 0, 0);
+    setBackground(ui->Image1, Qt::white);
+
+    placingLabel = false;
+    n_pliegos = 0;
+    ui->Edit10->clear();
+
+    ui->LblFile->setText(labelCaption(langText(0)));
+    ui->Label17->setText(QStringLiteral("[px]"));
+    ui->IncluirImagen->setChecked(true);
+    ui->Guardar1->setEnabled(false);
+    grabOffset = QPoint(0, 0);
+
+    try {
+        // A print job may still be running when New, Open or Close comes from inside its message
+        // pump. Abort it; the flag stays raised while the run has not returned, so that it stops
+        // at its next check instead of going on over labels that are gone.
+        cancelPrinting = true;
+        if (printer.isPrinting()) printer.abortJob();
+        if (!printRunActive()) cancelPrinting = false;
+
+        if (selectDefaultPrinter()) {
+            printerName = printer.name();
+            ui->LabelImpresora->setText(printerName);
+            setPrinterMissing(false);
+            readPrinterPaper();
+            ui->ScrollBox1->verticalScrollBar()->setValue(0);
+            // After a reset the frame shows the whole sheet, not the printable area.
+            ui->Shape1->setGeometry(0, 0, mmToPxX(papermmx), mmToPxY(papermmy));
+            drawRulers();
+        } else {
+            ui->LabelImpresora->setText(langText(111));
+        }
+        ui->StatusBar1->clearMessage();
+    } catch (...) {
+        ui->LabelImpresora->setText(langText(111));
+        showPlainMessage(this, uncaughtExceptionText(std::current_exception()), langText(78));
+    }
+
+    borde = QMargins(0, 0, 0, 0);
+    ajustePredeterminado = 1;
+}
+
+bool TFZembrolat::closeProject() {
+    if (askSaveChanges() == idCancel) return false;
+
+    // From here on a print run suspended in a message pump must not touch the labels.
+    cancelPrinting = true;
+    advanceDocumentEpoch();
+
+    std::vector<MyLabel*> labels;
+    labels.swap(label_vector);
+    selectedLabel = nullptr;
+    for (MyLabel* label : labels)
+        delete label;
+    delete std::exchange(clipboardLabel, nullptr);
+    // focusedControl is a guarded pointer: a destroyed label has already cleared it.
+
+    ui->Image1->clear();
+    ui->IncluirImagen->setChecked(false);
+    ui->LblFile->setText(labelCaption(langText(0)));
+    backgroundBitmap.reset();
+
+    ui->ListBox1->clear();
+    ui->ListBox2->clear();
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+
+    resetDocument();
+    ui->Guardar1->setEnabled(false);
+    return true;
+}
+
+bool TFZembrolat::isModified() const {
+    return ui->Guardar1->isEnabled();
+}
+
+bool TFZembrolat::isUntitled() const {
+    const auto untitledText = [](const StringTable& table) {
+        const auto found = table.find(105);
+        return found == table.end() ? QString() : found->second;
+    };
+    return projectPath.isEmpty() || projectPath == untitledText(spanishStrings) ||
+           projectPath == untitledText(englishStrings);
+}
+
+void TFZembrolat::setPrinterMissing(bool missing) {
+    if (missing) {
+        QPalette red = ui->LabelImpresora->palette();
+        red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        ui->LabelImpresora->setPalette(red);
+    } else {
+        ui->LabelImpresora->setPalette(QPalette());
+    }
+}
+
+bool TFZembrolat::isPrinterMissing() const {
+    return ui->LabelImpresora->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
 }
 
 bool TFZembrolat::eventFilter(QObject* watched, QEvent* event) {
@@ -204,11 +616,15 @@ void TFZembrolat::readScreenScale() {
 }
 
 QString TFZembrolat::getDocumentTitle() const {
-    return QFileInfo(projectPath).completeBaseName();
+    return fileBaseName(projectPath);
+}
+
+void TFZembrolat::showDocumentTitle() {
+    setWindowTitle(literalTitle(langText(78) + QStringLiteral(" - ") + getDocumentTitle()));
 }
 
 void TFZembrolat::applyLanguage() {
-    setWindowTitle(langText(78) + QStringLiteral(" - ") + getDocumentTitle());
+    showDocumentTitle();
 
     ui->Archivo1->setTitle(langText(0));
     ui->Nuevo1->setText(langText(1));

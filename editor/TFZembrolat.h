@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/printers.h"
 #include "sheet/labelhost.h"
+#include "sheet/prompt.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -8,12 +10,15 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class MyLabel;
 class QLineEdit;
+class QMimeData;
 class QTimer;
 
 namespace Ui {
@@ -27,13 +32,16 @@ struct ScalePair {
     int32_t millimetres = 0;
 };
 
-// What one of the window's file dialogs is opened with. The filter is in the
-// "description|patterns|description|patterns" form of the text tables.
-struct FileDialogSettings {
-    QString title;
-    QString filter;
-    QString defaultSuffix;
-};
+// What a file dropped on the window is taken for, by its extension.
+enum class DropTarget { None, Project, Background };
+// The lower-cased extension of a file name, dot included: the text from the last dot of the
+// name's last part; empty when that part has no dot.
+QString droppedFileExtension(const QString& path);
+// ".zbl" is a project; the eleven background extensions are a background; anything else nothing.
+DropTarget dropTargetForFile(const QString& path);
+// The one local file of a drop: an empty text unless the drop holds exactly one URL and that is
+// a local file.
+QString singleDroppedFile(const QMimeData& data);
 
 // The main window: the sheet at real size with its rulers, the printer, image and label pages on
 // the left, and the document it shows.
@@ -41,7 +49,9 @@ class TFZembrolat : public QMainWindow, public LabelHost {
     Q_OBJECT
 
 public:
-    explicit TFZembrolat(QWidget* parent = nullptr);
+    // arguments: the command line after the program's name. Exactly one argument names a
+    // project, which is opened once the message loop runs.
+    explicit TFZembrolat(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TFZembrolat() override;
 
     // The controls of the form; other parts of the editor reach them through this.
@@ -63,8 +73,71 @@ public:
     // (2, 3) have a height and width in whole millimetres and no font, colour, alignment or
     // slant; the text kinds have prefix and suffix and all of those.
     void setPropertyCaptionsForType(int kind);
-    // The project file's name without folder and extension (the untitled name for a new document).
+    // The project file's name without folder and extension (the untitled name for a new document);
+    // also the print job's title.
     QString getDocumentTitle() const;
+    // The window title: the program's title, " - " and getDocumentTitle().
+    void showDocumentTitle();
+
+    // Starts a new untitled document on the default printer's paper. Leaves the labels, the
+    // label clipboard and the background bitmap alone: callers close the document first.
+    void resetDocument();
+    // Asks to save unsaved changes, then destroys the labels, the clipboard label and the
+    // background and resets the document. False, changing nothing, when the user cancels.
+    bool closeProject();
+    // The document is modified while the Save command is enabled.
+    bool isModified() const;
+    // No file yet: the path is empty or the untitled text of either language.
+    bool isUntitled() const;
+    // The printer-missing mark: the printer caption in red; Print refuses to start while it shows.
+    void setPrinterMissing(bool missing);
+    bool isPrinterMissing() const;
+
+    // Project files.
+    // Opens a project (empty path: asks for one), closing the current document first.
+    void openProject(const QString& path);
+    // Writes the document to its file (Save As for an untitled one); 6.
+    int saveProject();
+    // Asks for a file and writes the document there: 2 when the dialog is cancelled, else 6.
+    int saveProjectAs();
+    // The save question before a modified document goes: 7 not modified or No, 2 Cancel (or the
+    // save did not happen), 6 saved.
+    int askSaveChanges();
+
+    // The printer and its paper.
+    Printer printer;
+    // Selects the system's default printer into printer. False when the system has none; throws
+    // Exception when there is one that cannot be selected.
+    bool selectDefaultPrinter();
+    // Reads the printer's paper into the document and sizes the sheet for it.
+    void readPrinterPaper();
+
+    // Redraws both rulers after the sheet changed size.
+    void drawRulers();
+    // Commits the pending property edit (sender) to the selected label.
+    void ActualizaLabel(QObject* sender);
+    // The deferred load of a dropped background file (pendingImagePath).
+    void loadPendingBackground();
+
+    // Work that must run after the current event: a 10 ms one-shot timer runs handler from the
+    // message loop. Arming again before it fires replaces the earlier handler.
+    void armDeferredAction(std::function<void()> handler);
+    // The deferred action that opens pendingProjectPath.
+    void openPendingProject();
+    // A drop on any control of the window: exactly one local file with a project or background
+    // extension arms its deferred action. True when the drop was taken.
+    bool ApplicationEvents1Message(const QMimeData& data);
+
+    // Menu commands.
+    // The File, Edit and Help menus (and every one of their commands, shortcuts included) first
+    // commit the pending edit and take the sheet count as typed.
+    void Archivo1Click();
+    void Nuevo1Click();
+    void Abrir1Click();
+    void Cerrar1Click();
+    void Guardar1Click();
+    void Guardarcomo1Click();
+    void Salir1Click();
 
     // What labels ask of the window.
     QWidget* sheetPanel() override;
@@ -109,6 +182,7 @@ public:
     QTimer* TimerReglas = nullptr;
     QTimer* TimerQR = nullptr;
     QTimer* deferredActionTimer = nullptr;
+    std::function<void()> deferredAction;
     QString pendingProjectPath;
     QString pendingImagePath;
     QPointer<QLineEdit> pendingEdit;
@@ -123,9 +197,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // FormShow: from now on files dropped on the window are taken.
+    void showEvent(QShowEvent* event) override;
+    // The close query (the save question) and, when the window really closes, FormClose.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setupControls();
+    void setupCommands();
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void runDeferredAction();
+    // Tries the close again once a print run that was cancelled for it has ended.
+    void closeAfterPrintRun();
+    // Sees the drops and shortcut overrides of the whole application.
+    QObject* applicationFilter = nullptr;
+    bool closeWaitsForPrintRun = false;
     // The scrolled area follows the sheet's size and place.
     void fitSheetArea();
     // The progress panel floats in the middle of the sheet view.

@@ -1,12 +1,15 @@
 #include "editor/app.h"
 
+#include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/version.h"
+#include "sheet/prompt.h"
 #include "sheet/strings.h"
 
 #include <QIcon>
 #include <QImageReader>
 #include <cstdio>
+#include <stdexcept>
 
 static void initResources() {
     // The pictures live in the core library, which is static: its resources need an explicit
@@ -36,4 +39,29 @@ bool ZembrolatApplication::notify(QObject* receiver, QEvent* event) {
         std::fprintf(stderr, "zembrolat: uncaught exception: %s\n", text.toLocal8Bit().constData());
         return false;
     }
+}
+
+namespace {
+
+void reportStartError(const QString& text, bool showBox) {
+    std::fprintf(stderr, "zembrolat: %s\n", text.toLocal8Bit().constData());
+    if (showBox)
+        prompter().ask(nullptr, text, langText(78), Prompter::Icon::Error, Prompter::Buttons::Ok);
+}
+
+} // namespace
+
+int runEntry(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::runtime_error& error) {
+        reportStartError(QString::fromLocal8Bit(error.what()), false);
+    } catch (const Exception&) {
+        reportStartError(uncaughtExceptionText(std::current_exception()), true);
+    } catch (...) {
+        const auto unknown =
+            std::make_exception_ptr(Exception(QStringLiteral("Error desconocido")));
+        reportStartError(uncaughtExceptionText(unknown), true);
+    }
+    return 1;
 }

@@ -3,7 +3,9 @@
 
 int main(int argc, char** argv) {
     ZembrolatApplication app(argc, argv);
-    TFZembrolat window;
-    window.show();
-    return app.exec();
+    return runEntry([&app] {
+        TFZembrolat window(QCoreApplication::arguments().mid(1));
+        window.show();
+        return app.exec();
+    });
 }

@@ -1,5 +1,6 @@
 #include "editor/TFZembrolat.h"
 
+#include "platform/guard.h"
 #include "platform/screen.h"
 #include "sheet/labelhost.h"
 #include "sheet/mylabel.h"
@@ -10,7 +11,10 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -271,6 +275,7 @@ TEST(MainWindow, ConvertsMillimetresWithTheScreenWidth) {
 TEST(MainWindow, ScaleWithAZeroConvertsToZero) {
     const GlobalsGuard guard;
     TFZembrolat window;
+    window.scaleX = window.scaleY = ScalePair{};
     EXPECT_EQ(window.mmToPxX(210.0), 0);
     EXPECT_EQ(window.pxToMmY(765), 0.0);
 
@@ -296,9 +301,14 @@ TEST(MainWindow, AppliesTheTextsOfEitherLanguage) {
     const GlobalsGuard guard;
     for (const bool spanish : {true, false}) {
         SCOPED_TRACE(spanish ? "Spanish" : "English");
-        uiSpanish = spanish;
         TFZembrolat window;
         const Ui::TFZembrolat& ui = *window.ui;
+        // As the constructor applies the texts, before the first document reset.
+        uiSpanish = spanish;
+        window.projectPath.clear();
+        window.printerName.clear();
+        window.imagePath.clear();
+        window.applyLanguage();
 
         EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - "));
         EXPECT_EQ(ui.Archivo1->title(), langText(0));
@@ -376,6 +386,81 @@ TEST(MainWindow, SizeBoxesTakeDigitsOnlyForPictureLabels) {
     window.setPropertyCaptionsForType(ltVariableText);
     height->insert(QStringLiteral("N.\u00BA "));
     EXPECT_EQ(height->text(), QStringLiteral("N.\u00BA "));
+}
+
+TEST(MainWindow, TitleShowsTheProjectNameAsTyped) {
+    const GlobalsGuard guard;
+    TFZembrolat window;
+    window.show();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/trabajos/rifa <b>2024<i>.zbl"), QStringLiteral("rifa <b>2024<i>")},
+        {QStringLiteral("/trabajos/lista[*].zbl"), QStringLiteral("lista[*]")},
+        {QStringLiteral("C:\\Trabajos\\Rifa.ZBL"), QStringLiteral("Rifa")},
+    };
+    for (const auto& [path, name] : cases) {
+        window.projectPath = path;
+        window.showDocumentTitle();
+        // What the window system gets, after Qt has looked for its modified mark.
+        EXPECT_EQ(window.windowHandle()->title(), langText(78) + QStringLiteral(" - ") + name)
+            << path.toStdString();
+        EXPECT_EQ(window.getDocumentTitle(), name);
+    }
+}
+
+TEST(MainWindow, CommandKeysReachTheMenuFromAnEditBox) {
+    const GlobalsGuard guard;
+    setUncaughtHandler([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    TFZembrolat window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const Ui::TFZembrolat& ui = *window.ui;
+
+    // Ctrl+C in the sheet-count box runs Copy, after the menus' handler took the count as typed.
+    QSignalSpy copied(ui.Copiar1, &QAction::triggered);
+    ui.Edit10->setFocus();
+    QTest::keyClicks(ui.Edit10, QStringLiteral("25"));
+    ASSERT_EQ(window.n_pliegos, 0u);
+    QTest::keyClick(ui.Edit10, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied.count(), 1);
+    EXPECT_EQ(window.n_pliegos, 25u);
+
+    // Ctrl+Left moves the selected label, not the cursor of the box.
+    QSignalSpy moved(ui.Image_Left, &QAction::triggered);
+    ui.Edit1->setFocus();
+    QTest::keyClicks(ui.Edit1, QStringLiteral("12.5"));
+    QTest::keyClick(ui.Edit1, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(ui.Edit1->cursorPosition(), 4);
+
+    // Keys the window has no command for stay with the box; so do those of a disabled command.
+    QTest::keyClick(ui.Edit1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(ui.Edit1->selectedText(), QStringLiteral("12.5"));
+    ui.Image_Left->setEnabled(false);
+    ui.Edit1->end(false);
+    QTest::keyClick(ui.Edit1, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_LT(ui.Edit1->cursorPosition(), 4);
+    setUncaughtHandler({});
+}
+
+TEST(MainWindow, OpeningTheMenusTakesTheSheetCountAsTyped) {
+    const GlobalsGuard guard;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const std::pair<QString, uint64_t> cases[] = {
+        {QString(), 7},           {QStringLiteral("40"), 40},  {QStringLiteral("99999999999"), 40},
+        {QStringLiteral("0"), 0}, {QStringLiteral("$1F"), 31},
+    };
+    for (QMenu* menu : {ui.Archivo1, ui.Edicin1, ui.Ayuda1}) {
+        window.n_pliegos = 7;
+        for (const auto& [typed, count] : cases) {
+            ui.Edit10->setValidator(nullptr);
+            ui.Edit10->setText(typed);
+            emit menu->aboutToShow();
+            EXPECT_EQ(window.n_pliegos, count)
+                << menu->objectName().toStdString() << ": " << typed.toStdString();
+        }
+    }
 }
 
 TEST(MainWindow, DestroysItsLabelsBeforeItsControls) {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "sheet/prompt.h"
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+// Answers the program's questions and dialogs from a script while it is alive (then the prompter
+// before it answers again), and keeps what was shown. An unscripted question is answered as a user
+// closing the box would (Cancel, or No on a Yes/No box); an unscripted file dialog is cancelled.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+    };
+    struct FileDialog {
+        FileDialogSettings settings;
+        QString initialName;
+        bool save = false;
+    };
+
+    ScriptedPrompter() : previous(&prompter()) { setPrompter(this); }
+    ~ScriptedPrompter() override { setPrompter(previous); }
+    ScriptedPrompter(const ScriptedPrompter&) = delete;
+    ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
+
+    void message(QWidget*, const QString& text, const QString& caption) override {
+        messages.push_back({text, caption, Icon::None, Buttons::Ok});
+    }
+
+    int ask(QWidget*, const QString& text, const QString& caption, Icon icon,
+            Buttons buttons) override {
+        questions.push_back({text, caption, icon, buttons});
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        if (buttons == Buttons::Ok) return idOk;
+        return buttons == Buttons::YesNo ? idNo : idCancel;
+    }
+
+    QString openFileName(QWidget*, const FileDialogSettings& settings,
+                         const QString& initialName) override {
+        return fileAnswer({settings, initialName, false});
+    }
+
+    QString saveFileName(QWidget*, const FileDialogSettings& settings,
+                         const QString& initialName) override {
+        return fileAnswer({settings, initialName, true});
+    }
+
+    std::deque<int> answers;
+    std::deque<QString> files;
+    std::vector<Shown> messages;
+    std::vector<Shown> questions;
+    std::vector<FileDialog> fileDialogs;
+
+private:
+    Prompter* previous;
+
+    QString fileAnswer(const FileDialog& dialog) {
+        fileDialogs.push_back(dialog);
+        if (files.empty()) return {};
+        const QString file = files.front();
+        files.pop_front();
+        return file;
+    }
+};
