@@ -8,6 +8,7 @@
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -29,33 +31,13 @@ static void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-// Sets (or removes) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value)
-        : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
-        if (value)
-            qputenv(var, *value);
-        else
-            qunsetenv(var);
-    }
-    ~ScopedEnv() {
-        if (had)
-            qputenv(var, old);
-        else
-            qunsetenv(var);
-    }
-
-private:
-    const char* var;
-    bool had;
-    QByteArray old;
-};
-
 // Every window of these tests answers its dialogs from a script; errors that escape a command are
 // collected instead of shown.
 class Document : public ::testing::Test {
 protected:
+    // No print queues: the PDF printer is the default, whatever the machine has.
+    NoCupsEnvironment noCups;
+
     Document() {
         setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
         setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
@@ -111,7 +93,7 @@ bool runDeferredAction(TFZembrolat& window) {
 
 TEST_F(Document, StartsUntitledOnTheDefaultPrintersPaper) {
     const QString defaultPrinter = defaultPrinterName();
-    if (defaultPrinter.isEmpty()) GTEST_SKIP() << "this system has no default printer";
+    ASSERT_FALSE(defaultPrinter.isEmpty()) << "the PDF printer should be the default";
 
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
@@ -350,7 +332,7 @@ TEST_F(Document, CancelKeepsTheCancelRequestAsItWas) {
 
 TEST_F(Document, NewWithoutADefaultPrinterSaysSoAndKeepsThePaper) {
     const ScopedEnv noPdf("ZBL_NO_PDF_PRINTER", QByteArray("1"));
-    if (!defaultPrinterName().isEmpty()) GTEST_SKIP() << "this system has a default printer";
+    ASSERT_TRUE(defaultPrinterName().isEmpty());
 
     TFZembrolat window;
     EXPECT_EQ(window.ui->LabelImpresora->text(), langText(111));
@@ -371,7 +353,7 @@ TEST_F(Document, NewWithoutADefaultPrinterSaysSoAndKeepsThePaper) {
 }
 
 TEST_F(Document, ResetOnTheDefaultPrinterClearsThePrinterMissingMark) {
-    if (defaultPrinterName().isEmpty()) GTEST_SKIP() << "this system has no default printer";
+    ASSERT_FALSE(defaultPrinterName().isEmpty());
     TFZembrolat window;
     window.setPrinterMissing(true);
     EXPECT_TRUE(window.isPrinterMissing());
@@ -381,8 +363,7 @@ TEST_F(Document, ResetOnTheDefaultPrinterClearsThePrinterMissingMark) {
 
 TEST_F(Document, ResetDuringAPrintRunAbortsTheJobAndLeavesTheRunCancelled) {
     TFZembrolat window;
-    if (!window.printer.isSelected() || !window.printer.isPdf())
-        GTEST_SKIP() << "needs the PDF printer as the default printer";
+    ASSERT_TRUE(window.printer.isSelected() && window.printer.isPdf());
     addLabels(window);
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
     window.printer.setPdfOutputPath(pdf);

@@ -1,4 +1,5 @@
 #include "platform/printers.h"
+#include "tests/testutil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -54,32 +56,6 @@ ToolResult runTool(const QString& program, const QStringList& args) {
 
 // Sets (or, given no value, removes) an environment variable for one test and puts the old value
 // back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value)
-        : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
-        if (value)
-            qputenv(var, *value);
-        else
-            qunsetenv(var);
-    }
-    ~ScopedEnv() {
-        if (had)
-            qputenv(var, old);
-        else
-            qunsetenv(var);
-    }
-
-private:
-    const char* var;
-    bool had;
-    QByteArray old;
-};
-
-// libcups remembers the server it found first; after CUPS_SERVER changes it must look again.
-void reconnectCups() {
-    cupsSetServer(nullptr);
-}
 
 // "Page size:  595 x 842 pts (A4)" of pdfinfo for one page.
 std::optional<QSizeF> pdfPageSize(const QString& pdf, int page = 1) {
@@ -243,14 +219,8 @@ TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
 
 class NoCups : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reconnectCups();
-        ASSERT_TRUE(folder.isValid());
-    }
-    ScopedEnv server{"CUPS_SERVER", QByteArray("/nonexistent/zbl-no-cups.sock")};
-    ScopedEnv shown{"ZBL_NO_PDF_PRINTER", std::nullopt};
-    ScopedEnv printerVar{"PRINTER", std::nullopt};
-    ScopedEnv lpdest{"LPDEST", std::nullopt};
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    NoCupsEnvironment noCups;
     QTemporaryDir folder;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/numconv.h"
 
+#include <cups/cups.h>
+
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
     panel->resize(1200, 1600);
@@ -20,4 +22,32 @@ int FakeLabelHost::mmToPxX(double mm) const {
 
 QString testDataPath(const QString& name) {
     return QStringLiteral(ZBL_TEST_DATA "/") + name;
+}
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
+    : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
+    if (value)
+        qputenv(var, *value);
+    else
+        qunsetenv(var);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had)
+        qputenv(var, old);
+    else
+        qunsetenv(var);
+}
+
+void reconnectCups() {
+    cupsSetServer(nullptr);
+}
+
+NoCupsEnvironment::NoCupsEnvironment() {
+    reconnectCups();
+}
+
+NoCupsEnvironment::~NoCupsEnvironment() {
+    // The variables are restored after this body: look for the server again on next use.
+    cupsSetServer(nullptr);
 }

@@ -2,9 +2,11 @@
 
 #include "sheet/labelhost.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 // A sheet panel and the few things labels ask of the window that holds them.
 class FakeLabelHost : public LabelHost {
@@ -42,3 +44,34 @@ public:
 
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
+
+// Sets (or removes, with nullopt) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* var;
+    bool had;
+    QByteArray old;
+};
+
+// A system without print queues: CUPS unreachable, no PRINTER or LPDEST, so the PDF printer of
+// our own is the only printer and the default (unless ZBL_NO_PDF_PRINTER hides it).
+class NoCupsEnvironment {
+public:
+    NoCupsEnvironment();
+    ~NoCupsEnvironment();
+
+private:
+    ScopedEnv server{"CUPS_SERVER", QByteArray("/nonexistent/zbl-no-cups.sock")};
+    ScopedEnv shown{"ZBL_NO_PDF_PRINTER", std::nullopt};
+    ScopedEnv printerVar{"PRINTER", std::nullopt};
+    ScopedEnv lpdest{"LPDEST", std::nullopt};
+};
+
+// libcups remembers the server it found first; after CUPS_SERVER changes it must look again.
+void reconnectCups();
