@@ -1,0 +1,231 @@
+#include "sheet/pagelayout.h"
+
+#include "platform/exception.h"
+#include "platform/numconv.h"
+#include "sheet/imageload.h"
+#include "sheet/mylabel.h"
+#include "sheet/qrcode.h"
+#include "sheet/textlayout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Extra room below a picture, in screen pixels, so the printed height is never cut by rounding.
+constexpr int32_t pictureRoomBelow = 200;
+
+// Hundredths of a millimetre, truncated toward zero.
+int32_t hundredths(double mm) {
+    const double v = std::trunc(mm * 100.0);
+    if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (!(v < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+} // namespace
+
+double SheetScale::pxToMm(int32_t px) const {
+    if (pixels == 0) return 0.0;
+    return double(millimetres) * px / pixels;
+}
+
+int32_t SheetScale::mmToPx(double mm) const {
+    if (millimetres == 0) return 0;
+    return roundHalfAway(double(pixels) * mm / millimetres);
+}
+
+bool pageScalable(const SheetPage& page) {
+    return page.printer.physicalSize.width() > 0 && page.printer.physicalSize.height() > 0 &&
+           page.printer.dpiX > 0 && page.printer.dpiY > 0 && page.sheetPx.width() > 0 &&
+           page.sheetPx.height() > 0 && page.scale.pixels > 0 && page.scale.millimetres > 0;
+}
+
+int32_t scaleToPage(const SheetPage& page, int32_t screenPx) {
+    return mulDiv(screenPx, page.printer.physicalSize.width(), page.sheetPx.width());
+}
+
+QPoint textPositionOnPage(const SheetPage& page, QPoint sheetPx) {
+    return QPoint(scaleToPage(page, sheetPx.x()), scaleToPage(page, sheetPx.y())) -
+           page.printer.physicalOffset;
+}
+
+QPoint textStartOnPage(const SheetPage& page, QPoint labelTopLeft, int w, int h,
+                       int normalizedAngle) {
+    const RotatedTextBox box = rotatedTextBox(w, h, normalizedAngle);
+    return textPositionOnPage(page, labelTopLeft + box.start);
+}
+
+int fitTextPixelSize(int startSize, int target, int maxSize,
+                     const std::function<int(int pixelSize)>& widthAt) {
+    maxSize = std::max(maxSize, 1);
+    int size = std::clamp(startSize, 1, maxSize);
+    int width = widthAt(size);
+    while (width > target && size > 1)
+        width = widthAt(--size);
+    while (width < target && size < maxSize)
+        width = widthAt(++size);
+    return size;
+}
+
+QFont fitPrinterFont(const LabelFont& font, const QString& text, int target, int dpi,
+                     int maxPixelSize, QPaintDevice* device) {
+    QFont printerFont = fontAtDpi(font, dpi);
+    const int size =
+        fitTextPixelSize(printerFont.pixelSize(), target, maxPixelSize, [&](int pixelSize) {
+            printerFont.setPixelSize(pixelSize);
+            return QFontMetrics(printerFont, device).horizontalAdvance(text);
+        });
+    printerFont.setPixelSize(size);
+    return printerFont;
+}
+
+QMargins pictureMargins(const SheetPage& page, const QRect& labelBounds, QSize picture) {
+    const int lw = labelBounds.width();
+    const int lh = labelBounds.height();
+    const QSize fit = fitPictureSize(picture.width(), picture.height(), lw, lh);
+    const int xo = (lw - fit.width()) / 2;
+    const int yo = (lh - fit.height()) / 2;
+    const int sw = page.sheetPx.width();
+    const int sh = page.sheetPx.height();
+    const SheetScale& s = page.scale;
+    return QMargins(hundredths(s.pxToMm(labelBounds.left() + xo)),
+                    hundredths(s.pxToMm(labelBounds.top() + yo)),
+                    hundredths(s.pxToMm(xo + sw - labelBounds.left() - lw)),
+                    hundredths(s.pxToMm(yo + sh - pictureRoomBelow - labelBounds.top() - lh)));
+}
+
+struct RunPictureCache::LabelEntry {
+    QString item;
+    QRect bounds;
+    std::optional<PrintBitmap> bitmap; // none: the label is skipped
+};
+
+struct RunPictureCache::FileEntry {
+    QString path;
+    bool ok = false;
+    QImage image;
+};
+
+RunPictureCache::RunPictureCache(qint64 imageBudgetBytes) : budget(imageBudgetBytes) {}
+RunPictureCache::~RunPictureCache() = default;
+
+const QImage* RunPictureCache::imageFile(const QString& path) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->path != path) continue;
+        files.splice(files.begin(), files, it);
+        return files.front().ok ? &files.front().image : nullptr;
+    }
+    FileEntry entry;
+    entry.path = path;
+    try {
+        ImageLoadResult loaded = loadImageFile(path);
+        entry.ok = loaded.ok && !loaded.image.isNull();
+        if (entry.ok) entry.image = std::move(loaded.image);
+    } catch (...) {
+        // An extension no decoder takes, a TIFF that cannot be read: skipped on every page.
+        entry.ok = false;
+    }
+    used += entry.image.sizeInBytes();
+    files.push_front(std::move(entry));
+    // The newest picture always stays, whatever its size.
+    while (used > budget && files.size() > 1) {
+        used -= files.back().image.sizeInBytes();
+        files.pop_back();
+    }
+    return files.front().ok ? &files.front().image : nullptr;
+}
+
+const PrintBitmap* RunPictureCache::picture(const MyLabel& label, const SheetPage& page) {
+    // Everything the picture needs is read before loading: loading a document pumps messages.
+    const QString item = label.currentItem;
+    const QRect bounds = label.geometry();
+    const LabelType type = label.type;
+
+    std::unique_ptr<LabelEntry>& entry = labels[&label];
+    if (entry && entry->item == item && entry->bounds == bounds)
+        return entry->bitmap ? &*entry->bitmap : nullptr;
+
+    entry = std::make_unique<LabelEntry>();
+    entry->item = item;
+    entry->bounds = bounds;
+    if (item.isEmpty()) return nullptr;
+    try {
+        QImage image;
+        if (type == ltVariableImage) {
+            const QImage* file = imageFile(item);
+            if (!file) return nullptr;
+            image = *file;
+        } else if (type == ltVariableQR) {
+            if (!renderQrCode(item, image, bounds.width())) return nullptr;
+        } else {
+            return nullptr;
+        }
+        entry->bitmap.emplace(image, page.printer, pictureMargins(page, bounds, image.size()));
+    } catch (...) {
+        // Missing files, unknown extensions, undecodable pictures: the page goes without it.
+        entry->bitmap.reset();
+        return nullptr;
+    }
+    return &*entry->bitmap;
+}
+
+void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page) {
+    try {
+        label.savedBounds = label.geometry();
+        const QString text = label.type == ltSequential
+                                 ? label.formatNumber(label.currentValue)
+                                 : label.formatVariableText(label.currentItem);
+        // The label takes the box of this text and moves as its alignment asks; the text starts
+        // where it starts inside that box.
+        drawRotatedText(&label, text, label.canvasFont, label.inclinacion, true);
+        const int angle = normalizeAngle(label.inclinacion);
+        const QFontMetrics screen(fontAtDpi(label.canvasFont, label.logicalDpiY()), &label);
+        // The plain width (no room for an italic overhang) and the line height, which a text with
+        // an accent above and a descender below measures too; both on the screen.
+        const int w = screen.horizontalAdvance(text);
+        const int h = screen.height();
+
+        const QFont font =
+            fitPrinterFont(label.canvasFont, text, scaleToPage(page, w), page.printer.dpiY,
+                           page.printer.physicalSize.height(), painter.device());
+        const QPoint start = textStartOnPage(page, label.pos(), w, h, angle);
+        paintRotatedText(painter, start, text, font, label.canvasFont.color, angle, nullptr);
+        label.setGeometry(label.savedBounds);
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void printPictureLabel(QPainter& painter, const MyLabel& label, const SheetPage& page,
+                       RunPictureCache* cache) {
+    RunPictureCache once;
+    const PrintBitmap* picture = (cache ? cache : &once)->picture(label, page);
+    if (!picture) return;
+    try {
+        picture->print(painter);
+    } catch (...) {
+        // A picture that cannot be printed leaves the label off this page only.
+    }
+}
+
+void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const SheetPage& page,
+                 const std::function<bool()>& stopRequested, RunPictureCache* cache) {
+    if (!pageScalable(page)) return;
+    // By index: the vector is the window's and is read again after every label.
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (stopRequested()) return;
+        MyLabel* label = labels[i];
+        if (!label) continue;
+        if (label->type == ltVariableImage || label->type == ltVariableQR)
+            printPictureLabel(painter, *label, page, cache);
+        else
+            printTextLabel(painter, *label, page);
+    }
+}
