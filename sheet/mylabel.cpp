@@ -138,10 +138,10 @@ QString MyLabel::formatVariableText(const QString& item) {
 }
 
 QString MyLabel::selectVariableItem(uint64_t index) {
-    const uint64_t n = vData.size();
+    const uint64_t n = static_cast<uint64_t>(vData.size());
     if (index < n) {
         currentIndex = static_cast<int32_t>(index);
-        currentItem = vData[index];
+        currentItem = vData[static_cast<qsizetype>(index)];
     } else if (n == 0) {
         currentIndex = 0;
         currentItem = langText(72);
@@ -153,10 +153,10 @@ QString MyLabel::selectVariableItem(uint64_t index) {
 }
 
 void MyLabel::setItemsFromListBox(QListWidget* listBox) {
-    std::vector<QString> items;
+    QStringList items;
     for (int i = 0; i < listBox->count(); ++i)
-        items.push_back(listBox->item(i)->text());
-    items.shrink_to_fit();
+        items.append(listBox->item(i)->text());
+    items.squeeze();
     vData = std::move(items);
     if (type == ltVariableText) {
         formatVariableText(vData.empty() ? langText(72) : vData.front());
@@ -254,13 +254,9 @@ void deselectAllLabels(const std::vector<MyLabel*>& labels) {
 }
 
 void fillTextListBox(QListWidget* listBox, const MyLabel* label) {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(label->vData.size()));
-    for (const QString& item : label->vData)
-        items.append(item);
     listBox->setUpdatesEnabled(false);
     listBox->clear();
-    listBox->addItems(items);
+    listBox->addItems(label->vData);
     listBox->setUpdatesEnabled(true);
 }
 

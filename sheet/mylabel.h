@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -115,7 +116,8 @@ public:
     int32_t fontColor = 0;
     bool frameShown = false;
     NumeralSystem numeracion = nsArabic;
-    std::vector<QString> vData;
+    // Shared cheaply between labels and the list editor; copied only when one of them changes it.
+    QStringList vData;
     QString currentItem;
     int32_t currentIndex = 0;
     QRect savedBounds;

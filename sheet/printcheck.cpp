@@ -54,7 +54,7 @@ LabelCheckData labelCheckData(const MyLabel& label) {
     LabelCheckData data;
     data.type = label.type;
     data.nPliegos = label.nPliegos;
-    data.itemCount = label.vData.size();
+    data.itemCount = uint64_t(label.vData.size());
     data.desde = label.desde;
     data.hasta = label.hasta;
     data.incremento = label.incremento;

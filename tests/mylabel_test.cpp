@@ -178,7 +178,7 @@ TEST_F(LabelTest, ItemsFromListBox) {
     text.textoSig = ">";
     box.addItems({"first", "second"});
     text.setItemsFromListBox(&box);
-    EXPECT_EQ(text.vData, (std::vector<QString>{"first", "second"}));
+    EXPECT_EQ(text.vData, (QStringList{"first", "second"}));
     EXPECT_EQ(text.texto, "<first>");
 
     box.clear();
@@ -190,7 +190,7 @@ TEST_F(LabelTest, ItemsFromListBox) {
     const QImage placeholder = image.picture();
     box.addItems({"/x.png"});
     image.setItemsFromListBox(&box);
-    EXPECT_EQ(image.vData, std::vector<QString>{"/x.png"});
+    EXPECT_EQ(image.vData, QStringList{"/x.png"});
     EXPECT_TRUE(image.texto.isEmpty());
     EXPECT_EQ(image.picture(), placeholder);
 

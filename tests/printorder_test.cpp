@@ -84,7 +84,7 @@ protected:
         label->incremento = incremento;
         return label;
     }
-    MyLabel* listLabel(LabelType type, std::vector<QString> items) {
+    MyLabel* listLabel(LabelType type, QStringList items) {
         MyLabel* label = add(type);
         label->vData = std::move(items);
         return label;
