@@ -19,7 +19,6 @@
 class QListWidget;
 class QPainter;
 
-
 // Behind the glyphs of a selected text label.
 inline const QColor labelHighlightColor{231, 244, 234};
 
