@@ -182,9 +182,11 @@ TFZembrolat::TFZembrolat(const QStringList& arguments, QWidget* parent)
     ui->setupUi(this);
     FZembrolat = this;
     setLabelHost(this);
+    setImageLoadHost(this);
     // A constructor that throws runs no destructor: the globals must not point here afterwards.
     auto unregister = qScopeGuard([this] {
         if (applicationFilter) qApp->removeEventFilter(applicationFilter);
+        if (imageLoadHost() == this) setImageLoadHost(nullptr);
         if (labelHost() == this) setLabelHost(nullptr);
         if (FZembrolat == this) FZembrolat = nullptr;
     });
@@ -234,6 +236,7 @@ TFZembrolat::~TFZembrolat() {
         delete label;
     delete std::exchange(clipboardLabel, nullptr);
 
+    if (imageLoadHost() == this) setImageLoadHost(nullptr);
     if (labelHost() == this) setLabelHost(nullptr);
     if (FZembrolat == this) FZembrolat = nullptr;
 }
@@ -312,6 +315,11 @@ void TFZembrolat::setupCommands() {
     connect(ui->Guardar1, &QAction::triggered, this, guarded(&TFZembrolat::Guardar1Click));
     connect(ui->Guardarcomo1, &QAction::triggered, this, guarded(&TFZembrolat::Guardarcomo1Click));
     connect(ui->Salir1, &QAction::triggered, this, guarded(&TFZembrolat::Salir1Click));
+    // Printer and paper.
+    connect(ui->BtnConfigurarImpresora, &QToolButton::clicked, this,
+            guarded(&TFZembrolat::BtnConfigurarImpresoraClick));
+    // The print run.
+    setupPrintRun();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
@@ -379,6 +387,8 @@ void TFZembrolat::armDeferredAction(std::function<void()> handler) {
 }
 
 void TFZembrolat::runDeferredAction() {
+    // Opening a dropped file waits for a print run to end.
+    if (deferUntilPrintRunEnds([this] { runDeferredAction(); })) return;
     // A copy: the action may arm the next one, which replaces deferredAction while this runs.
     const std::function<void()> action = deferredAction;
     if (action) runGuarded(action);
@@ -416,21 +426,28 @@ void TFZembrolat::Archivo1Click() {
 }
 
 void TFZembrolat::Nuevo1Click() {
+    if (deferUntilPrintRunEnds([this] { Nuevo1Click(); })) return;
     closeProject();
 }
 
 void TFZembrolat::Abrir1Click() {
+    if (deferUntilPrintRunEnds([this] { Abrir1Click(); })) return;
     const QString file = prompter().openFileName(this, OpenDialog1, QString());
-    if (file.isEmpty() || !closeProject()) return;
+    // The document is asked about now but closed only once the new file has been read.
+    if (file.isEmpty() || askSaveChanges() == idCancel) return;
     ui->PageControl1->setEnabled(true);
     ui->PageControl1->setCurrentWidget(ui->TabSheet1);
     ui->Edit10->setFocus();
     ui->Edit10->selectAll();
     pendingProjectPath = file;
-    armDeferredAction([this] { openPendingProject(); });
+    armDeferredAction([this] {
+        if (deferredActionTimer) deferredActionTimer->stop();
+        loadProject(pendingProjectPath);
+    });
 }
 
 void TFZembrolat::Cerrar1Click() {
+    if (deferUntilPrintRunEnds([this] { Cerrar1Click(); })) return;
     closeProject();
 }
 
@@ -470,7 +487,7 @@ void TFZembrolat::resetDocument() {
     n_pliegos = 0;
     ui->Edit10->clear();
 
-    ui->LblFile->setText(labelCaption(langText(0)));
+    resetBackgroundFileCaption();
     ui->Label17->setText(QStringLiteral("[px]"));
     ui->IncluirImagen->setChecked(true);
     ui->Guardar1->setEnabled(false);

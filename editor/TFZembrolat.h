@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printers.h"
+#include "sheet/imageload.h"
 #include "sheet/labelhost.h"
 #include "sheet/prompt.h"
 
@@ -8,7 +9,9 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,9 +20,12 @@
 #include <vector>
 
 class MyLabel;
+class PrintBitmap;
+class QLabel;
 class QLineEdit;
 class QMimeData;
 class QTimer;
+class SheetCursor;
 
 namespace Ui {
 class TFZembrolat;
@@ -45,7 +51,7 @@ QString singleDroppedFile(const QMimeData& data);
 
 // The main window: the sheet at real size with its rulers, the printer, image and label pages on
 // the left, and the document it shows.
-class TFZembrolat : public QMainWindow, public LabelHost {
+class TFZembrolat : public QMainWindow, public LabelHost, public ImageLoadHost {
     Q_OBJECT
 
 public:
@@ -94,9 +100,17 @@ public:
     bool isPrinterMissing() const;
 
     // Project files.
-    // Opens a project (empty path: asks for one), closing the current document first.
+    // Opens a project (empty path: asks for one): the save question, then loadProject.
     void openProject(const QString& path);
-    // Writes the document to its file (Save As for an untitled one); 6.
+    // Reads the project at path and, only when it could be read, closes the document without
+    // asking and shows the project. A file that cannot be read is reported and changes nothing.
+    bool loadProject(const QString& path);
+    // The first picture of each image label and the first symbol of each QR label; what cannot
+    // be loaded is drawn as such, never reported.
+    void loadImageLabels(const std::vector<MyLabel*>& labels);
+    void loadQrLabels(const std::vector<MyLabel*>& labels);
+    // Writes the document to its file (Save As for an untitled one); 6. The old file stays as
+    // it was when writing fails, which throws Exception with the reason.
     int saveProject();
     // Asks for a file and writes the document there: 2 when the dialog is cancelled, else 6.
     int saveProjectAs();
@@ -104,18 +118,65 @@ public:
     // save did not happen), 6 saved.
     int askSaveChanges();
 
-    // The printer and its paper.
+    // Printer and paper.
     Printer printer;
     // Selects the system's default printer into printer. False when the system has none; throws
     // Exception when there is one that cannot be selected.
     bool selectDefaultPrinter();
-    // Reads the printer's paper into the document and sizes the sheet for it.
+    // Reads the printer's paper into the document (form name, orientation, paper id, the physical
+    // page in millimetres) and shows it: the sheet's size, the printable-area frame, the paper and
+    // size captions. With no printer selected only formName changes (to "Indeterminate").
     void readPrinterPaper();
+    // The printable area on the sheet in screen pixels (right and bottom are x + width and
+    // y + height): as wide on the right as on the left, as high at the bottom as at the top. The
+    // whole sheet when no printer can tell.
+    QRect printableArea() const;
+    // The printer's page width in printer pixels. Throws Exception without a printer.
+    int getPrinterPhysicalWidth() const;
+    // Sets the paper and orientation of the printer named printerName (the default printer when
+    // that name is not installed): a paper id 1 to 118 by its id, anything else as a custom size,
+    // width and height in tenths of a millimetre as the page lies. A printer that cannot be
+    // selected or refuses the paper is marked missing. Never throws; the document's paper fields
+    // stay as they were.
+    void setPrinterPaper(int32_t paperId, int32_t width, int32_t height, int16_t orientation);
+    // The printer's unprintable left and top margins in millimetres. Throws Exception without a
+    // printer.
+    QPointF physicalOffsetMm() const;
+    // The printer set-up command: choose printer, paper and orientation and take them into the
+    // document. When no printer can be set up, asks for the paper size instead (TFPapel).
+    void setupPrinter();
+    // The set-up button: runs setupPrinter and shows what escapes it in a "Printer Error" box.
+    void BtnConfigurarImpresoraClick();
+
+    // Background image.
+    // The picture dialog's Open: loads the chosen file as the new background; on success the
+    // sheet takes the printer's paper again, the margins go to 0 and the fit mode to 1.
+    void openBackgroundImage();
+    // Loads path as the background and draws it. A file that cannot be loaded is reported and
+    // the background, its path and flag stay as they were. True when it was loaded.
+    bool loadBackgroundImage(const QString& path);
+    // Loads imagePath again (after a project was read, or for a new paper); when the file is gone,
+    // the file of that name beside the project; when that is missing too, reports it, marks the
+    // file caption red and forgets imagePath.
+    void reloadBackgroundImage();
+    // Draws source onto target (Image1) at the sheet's size within the margins.
+    void drawBackgroundImage(const QImage& source, QLabel* target);
+    // The file caption shows no file, in the normal colour and without a hint.
+    void resetBackgroundFileCaption();
+    // What the image loader asks of the window.
+    bool rulerTimerActive() const override;
+    void setRulerTimerActive(bool active) override;
+    bool pageControlEnabled() const override;
+    void setPageControlEnabled(bool enabled) override;
+    void beginLoadingProgress(const QString& caption) override;
+    void endLoadingProgress() override;
 
     // Redraws both rulers after the sheet changed size.
     void drawRulers();
     // Commits the pending property edit (sender) to the selected label.
     void ActualizaLabel(QObject* sender);
+    // Fills the property panel from a label; nothing for none.
+    void showLabelProperties(MyLabel* label);
     // The deferred load of a dropped background file (pendingImagePath).
     void loadPendingBackground();
 
@@ -138,6 +199,23 @@ public:
     void Guardar1Click();
     void Guardarcomo1Click();
     void Salir1Click();
+
+    // The print run.
+    // The Print command (menu, Ctrl+P and the printer page's button): refuses while the printer
+    // is marked missing, asks the print dialog, then prints the sheets it names.
+    void Imprimir1Click();
+    // Prints sheets from..to (from 1) in copies copies, collated or each sheet's copies in a row,
+    // into the selected printer; every page is a page of its own (the driver makes 1 copy). Shows
+    // its own messages; a refusal of the label check reaches the caller as Exception. The labels
+    // are put on the run's sheets by cursor (one made here when none is given).
+    void printSheets(int32_t from, int32_t to, int32_t copies, bool collate,
+                     SheetCursor* cursor = nullptr);
+    // The progress panel's cancel button: the run stops at its next check, before another page.
+    void SpeedButton3Click();
+    // While a print run is suspended in a message pump, commands that would close the document
+    // under it stop the run and wait for it: runs command once the run has wound up and returns
+    // true. False (nothing done) when no run is in progress.
+    bool deferUntilPrintRunEnds(std::function<void()> command);
 
     // What labels ask of the window.
     QWidget* sheetPanel() override;
@@ -195,6 +273,12 @@ public:
     FileDialogSettings SaveDialog1;
     FileDialogSettings OpenPictureDialog1;
 
+    // Background image: the load that started last (only its result is applied), and the
+    // progress panel as it was before a load showed it.
+    uint64_t backgroundLoadSerial = 0;
+    bool progressWasVisible = false;
+    QString progressPreviousCaption;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // FormShow: from now on files dropped on the window are taken.
@@ -217,6 +301,19 @@ private:
     void fitSheetArea();
     // The progress panel floats in the middle of the sheet view.
     void placeProgressPanel();
+
+    // The print run.
+    struct ProgressRecord;
+    void setupPrintRun();
+    // Starts the next page: the job itself on the first one, then the background. False when the
+    // job did not start because no file name was given for the PDF printer.
+    bool startPage(bool& pageStarted, const QString& title, const PrintBitmap* background);
+    // Hides the progress panel and gives it back the caption it had before the run.
+    void restoreProgressPanel(ProgressRecord& record);
+    // Selects the label the label check reported and brings its properties into view.
+    void selectCheckedLabel(int index, bool focusIncrement);
+    void runCommandsAfterPrintRun();
+    std::vector<std::function<void()>> commandsAfterPrintRun;
 };
 
 // A caption with accelerator marks as a plain label shows it: "&&" is one "&", a lone "&" goes.

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <limits>
 #include <optional>
 
@@ -111,8 +113,89 @@ struct RunPictureCache::FileEntry {
     QImage image;
 };
 
+namespace {
+
+// The symbol of a QR label's item, as renderQrCode encodes it.
+std::optional<QrModules> encodeQrItem(const QString& item) {
+    try {
+        const std::optional<QByteArray> bytes = toUtf8(item);
+        if (!bytes || bytes->isEmpty()) return std::nullopt;
+        return encodeQr(unescapeNewlines(*bytes));
+    } catch (...) {
+        // Exhausted memory: the label is skipped, as when its picture cannot be made.
+        return std::nullopt;
+    }
+}
+
+// Items encoded in one go by a helper thread, and how many batches run ahead of the sheet in
+// hand: enough to keep the page loop from waiting, little enough to keep memory flat.
+constexpr int qrBatchItems = 64;
+constexpr int qrBatchesAhead = 4;
+
+} // namespace
+
+// Symbols of the items after a QR label's current one, encoded on other threads.
+struct RunPictureCache::QrAhead {
+    struct Batch {
+        int first = 0;
+        QStringList items;
+        std::shared_future<std::vector<std::optional<QrModules>>> symbols;
+    };
+    std::deque<Batch> batches; // in list order, without gaps
+
+    // Starts batches until the items up to index + qrBatchesAhead batches are covered.
+    void lookAhead(const QStringList& list, int index) {
+        while (!batches.empty() && batches.front().first + batches.front().items.size() <= index)
+            batches.pop_front();
+        int next =
+            batches.empty() ? index + 1 : batches.back().first + int(batches.back().items.size());
+        while (next < list.size() && int(batches.size()) < qrBatchesAhead) {
+            Batch batch;
+            batch.first = next;
+            // The texts are copied: the helper thread never reads the label.
+            batch.items = list.mid(next, qrBatchItems);
+            batch.symbols = std::async(std::launch::async, [items = batch.items] {
+                                std::vector<std::optional<QrModules>> symbols;
+                                symbols.reserve(size_t(items.size()));
+                                for (const QString& item : items)
+                                    symbols.push_back(encodeQrItem(item));
+                                return symbols;
+                            }).share();
+            next += int(batch.items.size());
+            batches.push_back(std::move(batch));
+        }
+    }
+
+    // The symbol encoded ahead for item at index; nothing when it was not (or came out empty).
+    std::optional<QrModules> take(int index, const QString& item) {
+        for (const Batch& batch : batches) {
+            const int at = index - batch.first;
+            if (at < 0 || at >= batch.items.size()) continue;
+            if (batch.items[at] != item) return std::nullopt;
+            return batch.symbols.get()[size_t(at)];
+        }
+        return std::nullopt;
+    }
+};
+
 RunPictureCache::RunPictureCache(qint64 imageBudgetBytes) : budget(imageBudgetBytes) {}
+// Waits for the helper threads still encoding (their futures' ends).
 RunPictureCache::~RunPictureCache() = default;
+
+std::optional<QrModules> RunPictureCache::qrSymbol(const MyLabel& label, const QString& item) {
+    std::unique_ptr<QrAhead>& ahead = qrAhead[&label];
+    if (!ahead) ahead = std::make_unique<QrAhead>();
+    const int index = label.currentIndex;
+    std::optional<QrModules> symbol = ahead->take(index, item);
+    try {
+        ahead->lookAhead(label.vData, index);
+    } catch (...) {
+        // No thread to spare: the items are encoded here, one by one.
+    }
+    // An item that was not encoded ahead, or that failed there, is encoded here.
+    if (!symbol) symbol = encodeQrItem(item);
+    return symbol;
+}
 
 const QImage* RunPictureCache::imageFile(const QString& path) {
     for (auto it = files.begin(); it != files.end(); ++it) {
@@ -155,17 +238,23 @@ const PrintBitmap* RunPictureCache::picture(const MyLabel& label, const SheetPag
     entry->bounds = bounds;
     if (item.isEmpty()) return nullptr;
     try {
-        QImage image;
         if (type == ltVariableImage) {
             const QImage* file = imageFile(item);
             if (!file) return nullptr;
-            image = *file;
+            entry->bitmap.emplace(*file, page.printer, pictureMargins(page, bounds, file->size()));
         } else if (type == ltVariableQR) {
-            if (!renderQrCode(item, image, bounds.width())) return nullptr;
+            // The symbol at one pixel a module, placed as the picture renderQrCode makes (a
+            // whole number of pixels a module, at least as wide as the label) would be.
+            const std::optional<QrModules> symbol = qrSymbol(label, item);
+            if (!symbol) return nullptr;
+            QImage modules(1, 1, QImage::Format_Grayscale8);
+            if (!drawQrWithMargin(modules, *symbol, 1)) return nullptr;
+            const int scale = qrScale(symbol->width, bounds.width());
+            entry->bitmap.emplace(modules, scale, page.printer,
+                                  pictureMargins(page, bounds, modules.size() * scale));
         } else {
             return nullptr;
         }
-        entry->bitmap.emplace(image, page.printer, pictureMargins(page, bounds, image.size()));
     } catch (...) {
         // Missing files, unknown extensions, undecodable pictures: the page goes without it.
         entry->bitmap.reset();

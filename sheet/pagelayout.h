@@ -14,10 +14,12 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MyLabel;
 class QPaintDevice;
+struct QrModules;
 class QPainter;
 struct LabelFont;
 
@@ -93,10 +95,16 @@ public:
 private:
     struct LabelEntry;
     struct FileEntry;
+    struct QrAhead;
+    // The QR symbol of a label's current item. The symbols of the items that follow in its list
+    // (the next sheets') are encoded ahead on other threads; encoding is pure, so each comes out
+    // as it would here.
+    std::optional<QrModules> qrSymbol(const MyLabel& label, const QString& item);
     // The picture of an image file; null when it does not load.
     const QImage* imageFile(const QString& path);
 
     std::map<const MyLabel*, std::unique_ptr<LabelEntry>> labels;
+    std::map<const MyLabel*, std::unique_ptr<QrAhead>> qrAhead;
     std::list<FileEntry> files; // most recently used first
     qint64 budget;
     qint64 used = 0;

@@ -5,6 +5,7 @@
 #include "sheet/TFPuntero.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +36,22 @@ PrintBitmap::PrintBitmap(const QImage& source, const PageMetrics& page, const QM
         return;
     }
     rows = source.copy(0, 0, source.width(), place.sourceRows);
+    if (rows.isNull()) throw Exception(QStringLiteral("createBits() ") + getLastErrorText());
+}
+
+PrintBitmap::PrintBitmap(const QImage& source, int pixelScale, const PageMetrics& page,
+                         const QMargins& margins)
+    : place(printBitmapPlacement(source.size() * std::max(pixelScale, 1), page, margins)) {
+    if (place.target.isEmpty()) return;
+    const QSize full = source.size() * std::max(pixelScale, 1);
+    if (place.sourceRows >= full.height()) {
+        // Drawn without smoothing, the blocks come out as the full picture's would.
+        rows = source;
+        return;
+    }
+    // A cut can fall inside a block: keep the full picture's rows.
+    rows = source.scaled(full, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+               .copy(0, 0, full.width(), place.sourceRows);
     if (rows.isNull()) throw Exception(QStringLiteral("createBits() ") + getLastErrorText());
 }
 

@@ -24,6 +24,11 @@ BackgroundPlacement printBitmapPlacement(QSize picture, const PageMetrics& page,
 class PrintBitmap {
 public:
     PrintBitmap(const QImage& source, const PageMetrics& page, const QMargins& margins);
+    // The same for a picture of blocks (a QR symbol): each pixel of source stands for pixelScale
+    // x pixelScale equal pixels. Placed and cut as the full picture would be, and printed the
+    // same, but only the small picture goes into the job (a PDF stores it once per page).
+    PrintBitmap(const QImage& source, int pixelScale, const PageMetrics& page,
+                const QMargins& margins);
 
     // Draws the picture at its target, pixels as they are (no smoothing, no lossy compression).
     // Draws nothing when the target is empty. Throws Exception when the painter is not painting.

@@ -219,7 +219,13 @@ const char* commandName(Command command) {
 }
 
 TEST_F(Document, TheSaveQuestionDecidesWhatEveryClosingCommandDoes) {
+    // A project that reads: Open replaces the document only with a file it could read.
     const QString chosenProject = folder.filePath(QStringLiteral("otro.zbl"));
+    {
+        QFile file(chosenProject);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(serializeProject(ProjectData{})) > 0);
+    }
     for (const Command command : {Command::New, Command::Open, Command::Close, Command::Exit}) {
         for (const SaveQuestionCase& c : kSaveQuestionCases) {
             SCOPED_TRACE(testing::Message() << commandName(command) << ", state " << int(c.state));
@@ -286,16 +292,20 @@ TEST_F(Document, TheSaveQuestionDecidesWhatEveryClosingCommandDoes) {
                 EXPECT_TRUE(window->isModified());
                 EXPECT_EQ(window->projectPath, pathBefore);
                 EXPECT_TRUE(window->pendingProjectPath.isEmpty());
+            } else if (command == Command::Open) {
+                // Asked, but the document goes only once the chosen project, which opens from
+                // the message loop, has been read; then without a second question.
+                EXPECT_TRUE(allLabelsAlive());
+                EXPECT_EQ(window->pendingProjectPath, chosenProject);
+                EXPECT_TRUE(runDeferredAction(*window));
+                EXPECT_EQ(script.questions.size(), c.asked ? 1u : 0u);
+                EXPECT_TRUE(noLabelAlive());
+                EXPECT_FALSE(window->isModified());
+                EXPECT_EQ(window->projectPath, chosenProject);
             } else if (command != Command::Exit) {
                 EXPECT_TRUE(noLabelAlive());
                 EXPECT_FALSE(window->isModified());
                 EXPECT_EQ(window->projectPath, langText(105));
-            }
-            if (command == Command::Open && !c.kept) {
-                // The chosen project opens from the message loop.
-                EXPECT_EQ(window->pendingProjectPath, chosenProject);
-                EXPECT_TRUE(runDeferredAction(*window));
-                EXPECT_EQ(window->projectPath, chosenProject);
             }
             if (command == Command::Exit) {
                 EXPECT_EQ(window->isVisible(), c.kept);
@@ -371,8 +381,9 @@ TEST_F(Document, ResetDuringAPrintRunAbortsTheJobAndLeavesTheRunCancelled) {
     {
         const PrintRunScope run;
         ASSERT_EQ(window.printer.beginJob(window.getDocumentTitle()), JobStart::Started);
-        // File > New from inside the run's message pump.
-        window.ui->Nuevo1->trigger();
+        // A close that reaches the reset from inside the run's message pump (File > New, Open
+        // and Close themselves wait until the run has wound up; the print run tests show that).
+        EXPECT_TRUE(window.closeProject());
         EXPECT_FALSE(window.printer.isPrinting());
         EXPECT_TRUE(cancelPrinting);
         EXPECT_TRUE(run.stopRequested());

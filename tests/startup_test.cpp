@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -169,6 +170,8 @@ TEST_F(Startup, DroppedFiles) {
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.what);
+        // A dropped project replaces the document only when it reads.
+        if (c.armed == Armed::Project) writeProject(QFileInfo(c.urls.first()).fileName());
         TFZembrolat window;
         window.show();
         QLineEdit* edit = window.ui->Edit1;

@@ -1,0 +1,159 @@
+// Opening a project into the main window (reading, parsing, closing the old document and showing
+// the new one) and saving it again, for projects whose labels hold 50,000 to 200,000 list items
+// in all (a 200,000-sheet serial run is the case the program must handle).
+
+#include "editor/TFZembrolat.h"
+#include "editor/app.h"
+#include "platform/screen.h"
+#include "sheet/projectfile.h"
+#include "sheet/prompt.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Nothing may block: every question is answered at once, and counted so that a run that asked
+// something (a failed open or save) shows in the output.
+class SilentPrompter : public Prompter {
+public:
+    int shown = 0;
+    void message(QWidget*, const QString&, const QString&) override { ++shown; }
+    int ask(QWidget*, const QString& text, const QString&, Icon, Buttons) override {
+        ++shown;
+        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+        return idNo;
+    }
+    QString openFileName(QWidget*, const FileDialogSettings&, const QString&) override {
+        return {};
+    }
+    QString saveFileName(QWidget*, const FileDialogSettings&, const QString&) override {
+        return {};
+    }
+};
+
+// A sequential label, and names, image paths and QR texts sharing the items half, a quarter and
+// a quarter; the image files do not exist, as on a machine that got only the project file.
+ProjectData makeProject(int items) {
+    ProjectData d;
+    d.printerName = QStringLiteral("Office Laser");
+    d.dmOrientation = 1;
+    d.dmPaperSize = 9;
+    d.paperName = QStringLiteral("A4");
+    d.papermmx = 209.973;
+    d.papermmy = 296.968;
+    d.nPliegos = uint64_t(items / 2);
+
+    ProjectLabel number;
+    number.texto = QStringLiteral("No.000001");
+    number.x = ProjectPosition{264.6, false};
+    number.y = ProjectPosition{132.3, false};
+    number.width = 120;
+    number.desde = 1;
+    number.hasta = items / 2;
+    d.labels.push_back(number);
+
+    ProjectLabel names = number;
+    names.type = ltVariableText;
+    for (int i = 0; i < items / 2; ++i)
+        names.vData.append(QStringLiteral("Participant %1 P\u00E9rez G\u00F3mez").arg(i));
+    d.labels.push_back(names);
+
+    ProjectLabel images;
+    images.type = ltVariableImage;
+    images.imagenEnBlanco = false;
+    images.x = ProjectPosition{529.2, false};
+    images.y = ProjectPosition{132.3, false};
+    images.width = 113;
+    images.height = 113;
+    for (int i = 0; i < items / 4; ++i)
+        images.vData.append(QStringLiteral("/home/shop/photos/2024/badge_%1.jpg").arg(i));
+    d.labels.push_back(images);
+
+    ProjectLabel codes = images;
+    codes.type = ltVariableQR;
+    codes.x = ProjectPosition{793.8, false};
+    codes.vData.clear();
+    for (int i = 0; i < items - items / 2 - items / 4; ++i)
+        codes.vData.append(
+            QStringLiteral("https://example.org/t/%1").arg(i, 8, 10, QLatin1Char('0')));
+    d.labels.push_back(codes);
+    return d;
+}
+
+template <typename F> double bestMs(int runs, F&& f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+void run(TFZembrolat& window, SilentPrompter& prompt, const QTemporaryDir& folder, int items,
+         const char* tag) {
+    const QString path = folder.filePath(QStringLiteral("run-%1.zbl").arg(items));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(serializeProject(makeProject(items), 905)) < 0) {
+            std::printf("project_window_%s_setup_failed: 1 count\n", tag);
+            return;
+        }
+    }
+
+    const int shownBefore = prompt.shown;
+    const double openMs = bestMs(5, [&] { window.openProject(path); });
+    size_t loaded = 0;
+    for (const MyLabel* label : window.label_vector)
+        loaded += size_t(label ? 1 : 0);
+    if (window.projectPath != path || loaded != 4)
+        std::printf("project_window_open_%s_failed: 1 count\n", tag);
+
+    // Saved as the user saves a modified document.
+    const double saveMs = bestMs(5, [&] {
+        window.ui->Guardar1->setEnabled(true);
+        window.saveProject();
+    });
+    if (window.isModified() || prompt.shown != shownBefore)
+        std::printf("project_window_save_%s_failed: 1 count\n", tag);
+
+    std::printf("project_window_open_%s_items_ms: %.1f ms\n", tag, openMs);
+    std::printf("project_window_save_%s_items_ms: %.1f ms\n", tag, saveMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // No print queues and no settings of the user's: the same work on every machine.
+    qputenv("CUPS_SERVER", "/nonexistent/zbl-bench-no-cups.sock");
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    ZembrolatApplication app(argc, argv);
+    setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
+    SilentPrompter prompt;
+    setPrompter(&prompt);
+
+    QTemporaryDir folder;
+    {
+        TFZembrolat window;
+        window.show();
+        run(window, prompt, folder, 50000, "50k");
+        run(window, prompt, folder, 100000, "100k");
+        run(window, prompt, folder, 200000, "200k");
+    }
+    setPrompter(nullptr);
+    return 0;
+}

@@ -1,0 +1,251 @@
+// The background image of the sheet: opening, loading and reloading it, and drawing it at the
+// sheet's size. The window is also the image loader's host (ruler timer, page control, progress
+// panel).
+
+#include "editor/TFZembrolat.h"
+
+#include "platform/exception.h"
+#include "sheet/TFPuntero.h"
+#include "sheet/background.h"
+#include "sheet/imageload.h"
+#include "sheet/printstate.h"
+#include "sheet/prompt.h"
+#include "sheet/strings.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// File names this long or longer no longer fit the caption and get a hint.
+constexpr qsizetype kHintLength = 37;
+// The width a missing file's path is shortened to in the message.
+constexpr int kCompactPathWidth = 230;
+
+const QString kLoadErrorCaption = QStringLiteral("Error al intentar cargar la imagen");
+
+// The part of a path after its last '/' or '\' (project files from Windows hold "C:\..." paths).
+QString fileNameOf(const QString& path) {
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+void setFileCaptionColour(QLabel* caption, bool missing) {
+    if (missing) {
+        QPalette red = caption->palette();
+        red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        caption->setPalette(red);
+    } else {
+        caption->setPalette(QPalette());
+    }
+}
+
+void reportLoadFailure(QWidget* owner, const QString& detail, const QString& caption) {
+    prompter().ask(owner, langText(91) + QStringLiteral("\n\n") + detail, caption,
+                   Prompter::Icon::Error, Prompter::Buttons::Ok);
+}
+
+// Decodes path into a new picture. A failure is reported and gives nothing, and so does a load
+// that was overtaken while it waited for a conversion (by another load, or by the document or
+// the window going): only the newest load is applied.
+std::optional<QImage> decodeBackground(TFZembrolat* window, const QString& path) {
+    const uint64_t serial = ++window->backgroundLoadSerial;
+    const uint64_t epoch = documentEpoch();
+    const QPointer<TFZembrolat> alive(window);
+    const auto overtaken = [&] {
+        return !alive || window->backgroundLoadSerial != serial || documentEpoch() != epoch;
+    };
+    try {
+        ImageLoadResult result = loadImageFile(path);
+        if (overtaken()) return std::nullopt;
+        if (!result.ok) {
+            reportLoadFailure(window, result.message, kLoadErrorCaption);
+            return std::nullopt;
+        }
+        return std::move(result.image);
+    } catch (const Exception& e) {
+        if (!overtaken()) reportLoadFailure(window, e.message(), QStringLiteral("Exception"));
+    } catch (const std::exception& e) {
+        if (!overtaken())
+            reportLoadFailure(window, QString::fromLocal8Bit(e.what()), kLoadErrorCaption);
+    } catch (...) {
+        if (!overtaken()) showPlainMessage(window, langText(91), langText(78));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void TFZembrolat::openBackgroundImage() {
+    const QString file = prompter().openFileName(this, OpenPictureDialog1, QString());
+    if (file.isEmpty()) return;
+
+    cancelPrinting = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool rulerWasActive = rulerTimerActive();
+    setRulerTimerActive(false);
+    const QPointer<TFZembrolat> alive(this);
+    const auto restore = qScopeGuard([&] {
+        QApplication::restoreOverrideCursor();
+        if (alive) setRulerTimerActive(rulerWasActive);
+    });
+
+    // A file that cannot be loaded leaves everything as it was.
+    std::optional<QImage> image = decodeBackground(this, file);
+    if (!image) return;
+
+    readPrinterPaper();
+    ui->Image1->move(0, 0);
+    imagePath = file;
+    const QString name = fileNameOf(file);
+    ui->LblFile->setText(name);
+    ui->LblFile->setToolTip(name.size() >= kHintLength ? name : QString());
+    setFileCaptionColour(ui->LblFile, false);
+    ui->Image1->clear();
+    ui->ScrollBox1->verticalScrollBar()->setValue(0);
+    // A new image starts at the sheet's edges.
+    borde = QMargins(0, 0, 0, 0);
+    ajustePredeterminado = 1;
+
+    backgroundBitmap = std::make_unique<QImage>(std::move(*image));
+    drawBackgroundImage(*backgroundBitmap, ui->Image1);
+    ui->Image1->show();
+    ui->Image1->repaint();
+    backgroundLoaded = true;
+    ui->Guardar1->setEnabled(true);
+    ui->Guardarcomo1->setEnabled(true);
+}
+
+bool TFZembrolat::loadBackgroundImage(const QString& path) {
+    std::optional<QImage> image = decodeBackground(this, path);
+    if (!image) return false;
+    backgroundBitmap = std::make_unique<QImage>(std::move(*image));
+    drawBackgroundImage(*backgroundBitmap, ui->Image1);
+    imagePath = path;
+    // A file found again is no longer missing.
+    setFileCaptionColour(ui->LblFile, false);
+    return true;
+}
+
+void TFZembrolat::reloadBackgroundImage() {
+    const auto loaded = [this] {
+        ui->Image1->show();
+        backgroundLoaded = true;
+    };
+    // A file that cannot be decoded keeps the picture there was, drawn for the sheet as it is now.
+    const auto keep = [this] {
+        if (backgroundBitmap && !backgroundBitmap->isNull())
+            drawBackgroundImage(*backgroundBitmap, ui->Image1);
+    };
+
+    if (fileExists(imagePath)) {
+        if (loadBackgroundImage(imagePath))
+            loaded();
+        else
+            keep();
+        return;
+    }
+    // The image may have moved with the project into the project's folder.
+    const QString projectFolder = isUntitled() ? QString() : folderOf(projectPath);
+    const QString besideProject = projectFolder + fileNameOf(imagePath);
+    if (!projectFolder.isEmpty() && fileExists(besideProject)) {
+        if (loadBackgroundImage(besideProject))
+            loaded();
+        else
+            keep();
+        return;
+    }
+
+    const QString compacted =
+        QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
+    showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
+
+    // The sheet has no background any more, and the next save stores none.
+    ++backgroundLoadSerial;
+    backgroundBitmap = std::make_unique<QImage>();
+    ui->Image1->clear();
+    ui->Image1->repaint();
+    backgroundLoaded = false;
+    setFileCaptionColour(ui->LblFile, true);
+    ui->LblFile->setText(imagePath);
+    ui->LblFile->setToolTip(imagePath);
+    imagePath.clear();
+}
+
+void TFZembrolat::drawBackgroundImage(const QImage& source, QLabel* target) {
+    target->clear();
+    const QSize sheet(mmToPxX(papermmx), mmToPxY(papermmy));
+    target->resize(sheet);
+    ui->Label17->setText(backgroundSizeCaption(source.size()));
+    // The margins are hundredths of a millimetre.
+    const QMargins margins(mmToPxX(borde.left() / 100.0), mmToPxY(borde.top() / 100.0),
+                           mmToPxX(borde.right() / 100.0), mmToPxY(borde.bottom() / 100.0));
+    if (!sheet.isEmpty())
+        target->setPixmap(QPixmap::fromImage(renderBackground(source, sheet, margins)));
+    target->show();
+    backgroundLoaded = true;
+    ui->ScrollBox1->verticalScrollBar()->setValue(0);
+    ui->Guardar1->setEnabled(true);
+    ui->Guardarcomo1->setEnabled(true);
+}
+
+void TFZembrolat::resetBackgroundFileCaption() {
+    ui->LblFile->setText(labelCaption(langText(0)));
+    ui->LblFile->setToolTip(QString());
+    setFileCaptionColour(ui->LblFile, false);
+}
+
+void TFZembrolat::loadPendingBackground() {
+    if (deferredActionTimer) deferredActionTimer->stop();
+    // Margins, fit mode and the file caption stay: only the picture and its path change.
+    loadBackgroundImage(pendingImagePath);
+}
+
+bool TFZembrolat::rulerTimerActive() const {
+    return TimerReglas && TimerReglas->isActive();
+}
+
+void TFZembrolat::setRulerTimerActive(bool active) {
+    if (!TimerReglas) return;
+    if (active)
+        TimerReglas->start();
+    else
+        TimerReglas->stop();
+}
+
+bool TFZembrolat::pageControlEnabled() const {
+    return ui->PageControl1->isEnabled();
+}
+
+void TFZembrolat::setPageControlEnabled(bool enabled) {
+    ui->PageControl1->setEnabled(enabled);
+}
+
+void TFZembrolat::beginLoadingProgress(const QString& caption) {
+    progressWasVisible = !ui->PProgress->isHidden();
+    progressPreviousCaption = ui->PProgressCaption->text();
+    ui->PProgressCaption->setText(caption);
+    ui->PProgress->show();
+    ui->PProgress->raise();
+}
+
+void TFZembrolat::endLoadingProgress() {
+    ui->PProgressCaption->setText(progressPreviousCaption);
+    ui->PProgress->setVisible(progressWasVisible);
+}

@@ -1,0 +1,383 @@
+// The Print command and the print run of the main window: the print dialog, the label check, the
+// job, the page loop with its progress panel and cancel button, and putting the window back as it
+// was, whichever way the run ends.
+
+#include "editor/TFZembrolat.h"
+
+#include "platform/exception.h"
+#include "platform/guard.h"
+#include "platform/numconv.h"
+#include "sheet/TFPrint.h"
+#include "sheet/TFPuntero.h"
+#include "sheet/mylabel.h"
+#include "sheet/pagelayout.h"
+#include "sheet/printbitmap.h"
+#include "sheet/printcheck.h"
+#include "sheet/printersetupdialog.h"
+#include "sheet/printorder.h"
+#include "sheet/printstate.h"
+#include "sheet/prompt.h"
+#include "sheet/strings.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <utility>
+
+struct TFZembrolat::ProgressRecord {
+    QString total;
+    QString caption;
+    bool shown = false;
+};
+
+namespace {
+
+// What the print dialog reads from and writes to the window.
+class WindowPrintHost : public PrintDialogHost {
+public:
+    explicit WindowPrintHost(TFZembrolat& window) : window(window), ui(*window.ui) {}
+
+    QString sheetCountText() const override { return ui.Edit10->text(); }
+    // The box's own change handler takes the count into the document.
+    void setSheetCountText(const QString& text) override { ui.Edit10->setText(text); }
+    QString printerCaption() const override { return ui.LabelImpresora->text(); }
+    QString formatCaption() const override { return ui.Label20->text(); }
+    QString paperCaption() const override { return ui.LabelPapel->text(); }
+    QString sizeCaption() const override { return ui.Label21->text(); }
+    QString printableSizeCaption() const override { return ui.LabelImprimible->text(); }
+    bool printerMakesCopies() const override { return window.printer.supportsMultipleCopies(); }
+    int printerCopies() const override { return window.printer.copies(); }
+    bool printerCollates() const override { return window.printer.supportsCollation(); }
+
+private:
+    TFZembrolat& window;
+    Ui::TFZembrolat& ui;
+};
+
+// Commands disabled for the length of a run and given back the state they had, however the run
+// ends.
+class CommandsDisabled {
+public:
+    CommandsDisabled(std::initializer_list<QWidget*> widgets,
+                     std::initializer_list<QAction*> actions) {
+        // Each widget's own setting, not what its parent makes of it: a button on a page that is
+        // itself disabled here must come back enabled.
+        for (QWidget* widget : widgets)
+            this->widgets.emplace_back(widget, !widget->testAttribute(Qt::WA_ForceDisabled));
+        for (QWidget* widget : widgets)
+            widget->setEnabled(false);
+        for (QAction* action : actions) {
+            this->actions.emplace_back(action, action->isEnabled());
+            action->setEnabled(false);
+        }
+    }
+    ~CommandsDisabled() {
+        for (auto& [widget, enabled] : widgets)
+            if (widget) widget->setEnabled(enabled);
+        for (auto& [action, enabled] : actions)
+            if (action) action->setEnabled(enabled);
+    }
+    CommandsDisabled(const CommandsDisabled&) = delete;
+    CommandsDisabled& operator=(const CommandsDisabled&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QWidget>, bool>> widgets;
+    std::vector<std::pair<QPointer<QAction>, bool>> actions;
+};
+
+// The labels cannot be clicked, dragged or edited while they are being printed.
+class LabelsDisabled {
+public:
+    explicit LabelsDisabled(const std::vector<MyLabel*>& labels)
+        : labels(labels), epoch(documentEpoch()) {
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labels[i]) labels[i]->setEnabled(false);
+    }
+    ~LabelsDisabled() { release(); }
+    LabelsDisabled(const LabelsDisabled&) = delete;
+    LabelsDisabled& operator=(const LabelsDisabled&) = delete;
+
+    void release() {
+        if (released) return;
+        released = true;
+        // The labels of a document closed meanwhile are gone.
+        if (documentEpoch() != epoch) return;
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labels[i]) labels[i]->setEnabled(true);
+    }
+
+private:
+    const std::vector<MyLabel*>& labels;
+    uint64_t epoch;
+    bool released = false;
+};
+
+// The message of a failure inside the job.
+QString printFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return langText(95) + QLatin1Char('\n') + e.message();
+    } catch (const std::exception& e) {
+        return langText(95) + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return langText(95) + QStringLiteral("\n\n") + getLastErrorText();
+    }
+}
+
+} // namespace
+
+void TFZembrolat::setupPrintRun() {
+    const auto guarded = [this](void (TFZembrolat::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(ui->Imprimir1, &QAction::triggered, this, guarded(&TFZembrolat::Imprimir1Click));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TFZembrolat::Imprimir1Click));
+    connect(ui->SpeedButton3, &QToolButton::clicked, this,
+            guarded(&TFZembrolat::SpeedButton3Click));
+}
+
+void TFZembrolat::Imprimir1Click() {
+    if (isPrinterMissing()) {
+        showMessageDialog(this, langText(84), langText(37));
+        return;
+    }
+    // The command is disabled during a run; a key press queued before that must not start another.
+    if (printRunActive()) return;
+
+    WindowPrintHost host(*this);
+    TFPrint dialog(this, &host);
+    if (runModal(dialog) != QDialog::Accepted) return;
+
+    cancelPrinting = false;
+    SheetCursor cursor(label_vector);
+    const int32_t copies = dialog.copies();
+    const bool collate = dialog.collate();
+    int32_t from = 1;
+    int32_t to = strToIntDef(ui->Edit10->text(), 1);
+    if (dialog.rangeChosen()) {
+        const SheetRange range = parseSheetRange(dialog.rangeText());
+        from = range.from;
+        to = range.to;
+        cursor.seek(from);
+    }
+    try {
+        printSheets(from, to, copies, collate, &cursor);
+    } catch (const Exception& e) {
+        showMessageDialog(this, langText(85) + e.message(), langText(37));
+    }
+}
+
+void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool collate,
+                              SheetCursor* cursor) {
+    // Once the run is over: the stop request is lowered (rulers and lists draw again) and the
+    // commands that waited for the run go on.
+    const auto afterRun = qScopeGuard([this] {
+        if (printRunActive()) return;
+        cancelPrinting = false;
+        if (!commandsAfterPrintRun.empty())
+            QTimer::singleShot(0, this, &TFZembrolat::runCommandsAfterPrintRun);
+    });
+    const PrintRunScope scope;
+    const auto stopRequested = [&scope] { return scope.stopRequested(); };
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TimerReglas->stop();
+    const auto restoreCursor = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        TimerReglas->start();
+    });
+
+    cancelPrinting = false;
+    const PrintOrder order(from, to, copies, collate);
+
+    ui->ScrollBox1->verticalScrollBar()->setValue(0);
+    ui->ScrollBox1->horizontalScrollBar()->setValue(0);
+
+    n_pliegos = uint64_t(int64_t(strToIntDef(ui->Edit10->text(), 0)));
+    if (n_pliegos == 0) {
+        showMessageDialog(this, langText(109), langText(45));
+        ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+        ui->Edit10->setFocus();
+        ui->Edit10->selectAll();
+        return;
+    }
+    for (size_t i = 0; i < label_vector.size(); ++i)
+        if (label_vector[i]) label_vector[i]->nPliegos = n_pliegos;
+
+    const LabelCheck check = verificaLabels(label_vector);
+    if (check.verdict != LabelCheck::Verdict::Fits)
+        selectCheckedLabel(check.labelIndex, check.focusIncrement);
+    if (check.verdict == LabelCheck::Verdict::Refusal) throw Exception(check.text);
+    if (check.verdict == LabelCheck::Verdict::Warning &&
+        prompter().ask(this, check.text, langText(97), Prompter::Icon::Question,
+                       Prompter::Buttons::YesNo) != idYes)
+        return;
+
+    // From here on a print run is in progress. Commands that would change the labels being
+    // printed wait for it; Print itself cannot start another.
+    const CommandsDisabled commands(
+        {ui->PageControl1, ui->BitBtn1},
+        {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
+         ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
+         ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,
+         ui->Image_Up, ui->Image_Down});
+
+    // Every copy is a page of its own: the driver makes one.
+    const int driverCopies = printer.copies();
+    if (printer.isPrinting()) {
+        printer.endJob();
+        if (printer.isPrinting()) printer.abortJob();
+    }
+    printer.setCopies(1);
+    const auto restoreCopies =
+        qScopeGuard([this, driverCopies] { printer.setCopies(driverCopies); });
+
+    std::optional<SheetCursor> ownCursor;
+    if (!cursor) cursor = &ownCursor.emplace(label_vector);
+
+    const QString title = getDocumentTitle();
+    ProgressRecord progress;
+    std::optional<LabelsDisabled> labelsOff;
+    std::unique_ptr<PrintBitmap> background;
+    try {
+        progress.total = QString::number(order.totalPages());
+        progress.caption = ui->PProgressCaption->text();
+        progress.shown = true;
+        ui->PProgress->show();
+        labelsOff.emplace(label_vector);
+
+        // The page is read once: the printer and its paper cannot change during the run.
+        const SheetPage page{printer.metrics(), SheetScale{scaleX.pixels, scaleX.millimetres},
+                             ui->Panel2->size()};
+        if (backgroundLoaded && ui->IncluirImagen->isChecked() && backgroundBitmap &&
+            !backgroundBitmap->isNull())
+            background = std::make_unique<PrintBitmap>(*backgroundBitmap, page.printer, borde);
+        RunPictureCache pictures;
+
+        bool pageStarted = false;
+        bool noFile = false;
+        const auto stopped = [&] { return noFile || stopRequested(); };
+        playPrintRun(order, cursor, stopped, [&](const PrintPage& sheet) {
+            if (pageStarted && !printer.isPrinting())
+                throw Exception(langText(92) + QStringLiteral("\n\n") + printer.lastError());
+            ui->PProgressCaption->setText(progressCaption(sheet.number, order.totalPages()));
+            // The cancel button and other commands run here.
+            QCoreApplication::processEvents();
+            // Stopped: not even a blank page.
+            if (stopped()) return;
+            if (!startPage(pageStarted, title, background.get())) {
+                noFile = true;
+                return;
+            }
+            printLabels(*printer.painter(), label_vector, page, stopRequested, &pictures);
+        });
+
+        // The pages sent so far are printed, after a cancel too.
+        if (printer.isPrinting() && !printer.endJob())
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+    } catch (...) {
+        const QString message = printFailureText(std::current_exception());
+        background.reset();
+        if (labelsOff) labelsOff->release();
+        restoreProgressPanel(progress);
+        // What was drawn is still sent; a job that cannot even end is dropped.
+        if (printer.isPrinting()) {
+            printer.endJob();
+            if (printer.isPrinting()) printer.abortJob();
+        }
+        try {
+            showMessageDialog(this, message, langText(41));
+        } catch (const std::exception& e) {
+            showPlainMessage(this, QString::fromLocal8Bit(e.what()), langText(78));
+        }
+        return;
+    }
+    background.reset();
+    if (labelsOff) labelsOff->release();
+    restoreProgressPanel(progress);
+}
+
+bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
+                            const PrintBitmap* background) {
+    if (pageStarted) {
+        if (!printer.newPage())
+            throw Exception(langText(92) + QStringLiteral("\n\n") + printer.lastError());
+    } else {
+        // The job starts with its first page: a run that prints nothing opens no job (which
+        // would come out as one blank page).
+        switch (printer.beginJob(title)) {
+        case JobStart::Started:
+            break;
+        case JobStart::Cancelled:
+            return false;
+        case JobStart::Failed:
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+        }
+        if (!printer.isPrinting() || !printer.painter())
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+    }
+    pageStarted = true;
+    QPainter& painter = *printer.painter();
+    // Pictures go into the job as they are: no JPEG for QR codes and scans, no smoothing.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (background) background->print(painter);
+    return true;
+}
+
+void TFZembrolat::restoreProgressPanel(ProgressRecord& record) {
+    if (!record.shown) return;
+    record.shown = false;
+    ui->PProgress->hide();
+    ui->PProgressCaption->setText(record.caption);
+    record.caption.clear();
+    record.total.clear();
+}
+
+void TFZembrolat::SpeedButton3Click() {
+    cancelPrinting = true;
+    ui->PProgress->hide();
+    // A moment for the printer's own dialogs to go before anything else is drawn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::yield();
+    QCoreApplication::processEvents();
+}
+
+void TFZembrolat::selectCheckedLabel(int index, bool focusIncrement) {
+    if (index < 0 || size_t(index) >= label_vector.size() || !label_vector[size_t(index)]) return;
+    MyLabel* label = label_vector[size_t(index)];
+    if (selectedLabel) selectedLabel->hideSelection();
+    selectedLabel = label;
+    label->showSelection();
+    ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+    showLabelProperties(label);
+    if (focusIncrement) {
+        ui->Edit9->setFocus();
+        ui->Edit9->selectAll();
+    }
+}
+
+bool TFZembrolat::deferUntilPrintRunEnds(std::function<void()> command) {
+    if (!printRunActive()) return false;
+    cancelPrinting = true;
+    commandsAfterPrintRun.push_back(std::move(command));
+    return true;
+}
+
+void TFZembrolat::runCommandsAfterPrintRun() {
+    // Another run in progress posts them again when it ends.
+    if (printRunActive()) return;
+    const std::vector<std::function<void()>> commands = std::exchange(commandsAfterPrintRun, {});
+    for (const std::function<void()>& command : commands)
+        runGuarded(command);
+}

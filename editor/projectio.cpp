@@ -1,0 +1,460 @@
+// Project files in the main window: saving the document, the save question, and opening a
+// project into the window. The file format itself lives in sheet/projectfile.
+
+#include "editor/projectio.h"
+
+#include "editor/TFZembrolat.h"
+#include "platform/exception.h"
+#include "platform/printers.h"
+#include "sheet/imageload.h"
+#include "sheet/mylabel.h"
+#include "sheet/printstate.h"
+#include "sheet/projectfile.h"
+#include "sheet/prompt.h"
+#include "sheet/qrcode.h"
+#include "sheet/strings.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+ProjectFileOpener projectFileOpener;
+
+// Writes go out in pieces, so that a device can fail between them (as a full disk does).
+constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
+
+// A printer name this long does not fit its caption: it gets a tooltip.
+constexpr qsizetype kLongCaption = 37;
+
+bool isPictureKind(LabelType type) {
+    return type == ltVariableImage || type == ltVariableQR;
+}
+
+// The file name of a path, folders cut at '/' or '\' (files written on Windows hold "C:\...").
+QString fileNamePart(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+// A paper length for the size caption: one decimal at most, in the user's number format.
+QString paperLengthText(double mm) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(std::floor(mm * 10.0 + 0.5) / 10.0, 'g', 15);
+}
+
+LabelFont fontFromFile(const LabelFont& base, const ProjectLabel& stored) {
+    LabelFont font = base;
+    font.font.setFamily(stored.fontName);
+    font.font.setPointSize(stored.fontSize);
+    font.font.setBold(stored.bold);
+    font.font.setItalic(stored.italic);
+    font.font.setUnderline(stored.underline);
+    font.font.setStrikeOut(stored.strikeOut);
+    font.color = QColor(stored.red, stored.green, stored.blue);
+    return font;
+}
+
+ProjectLabel labelToFile(const TFZembrolat& window, const MyLabel& label) {
+    ProjectLabel stored;
+    stored.type = label.type;
+    stored.texto = label.texto;
+    stored.x = ProjectPosition{filePositionFromMm(window.pxToMmX(label.x())), false};
+    stored.y = ProjectPosition{filePositionFromMm(window.pxToMmY(label.y())), false};
+    stored.width = label.width();
+    if (isPictureKind(label.type)) stored.height = label.height();
+    stored.imagenEnBlanco = label.imagenEnBlanco;
+    stored.desde = label.desde;
+    stored.hasta = label.hasta;
+    stored.incremento = label.incremento;
+    stored.digitos = label.digitos;
+    stored.completarCon = label.completarCon;
+    stored.textoPrevio = label.textoPrevio;
+    stored.textoSig = label.textoSig;
+    // The font the text was last drawn with, which is what the label shows.
+    const QFont& font = label.canvasFont.font;
+    stored.fontName = font.family();
+    stored.fontSize = font.pointSize() > 0 ? font.pointSize() : 8;
+    stored.bold = font.bold();
+    stored.italic = font.italic();
+    stored.underline = font.underline();
+    stored.strikeOut = font.strikeOut();
+    const QRgb colour = label.canvasFont.color.rgb();
+    stored.red = uint8_t(qRed(colour));
+    stored.green = uint8_t(qGreen(colour));
+    stored.blue = uint8_t(qBlue(colour));
+    stored.inclinacion = label.inclinacion;
+    stored.alignment = label.alignment;
+    stored.numeracion = label.numeracion;
+    stored.vData = label.vData; // shared, not copied
+    return stored;
+}
+
+// The printer the file names, matched by queue name or description whatever the case. A printer
+// that is not installed (or will not open) is marked missing and the open goes on. True when the
+// file's printer is now selected.
+bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) {
+    Ui::TFZembrolat& ui = *window.ui;
+    window.printerName.clear();
+    if (!name) return false;
+
+    const auto markMissing = [&] {
+        ui.LabelImpresora->setText(langText(102));
+        window.setPrinterMissing(true);
+    };
+    try {
+        const QList<PrinterEntry> printers = installedPrinters();
+        const int index = findPrinter(printers, *name);
+        if (index < 0) {
+            markMissing();
+            return false;
+        }
+        if (!window.printer.select(printers[index].name)) {
+            window.printerName = *name;
+            markMissing();
+            return false;
+        }
+    } catch (const std::exception&) {
+        window.printerName = *name;
+        markMissing();
+        return false;
+    }
+    window.printerName = window.printer.name();
+    ui.LabelImpresora->setText(window.printerName);
+    ui.LabelImpresora->setToolTip(window.printerName.size() >= kLongCaption ? window.printerName
+                                                                            : QString());
+    window.setPrinterMissing(false);
+    return true;
+}
+
+// Puts a project read from path into the window, whose document has just been closed. Image,
+// PDF and background loads pump messages: when a command closes or replaces the document
+// meanwhile, the rest is left to that command.
+void applyProject(TFZembrolat& window, const ProjectData& data, const QString& path) {
+    Ui::TFZembrolat& ui = *window.ui;
+    const uint64_t epoch = documentEpoch();
+    const auto documentGone = [epoch] { return documentEpoch() != epoch; };
+
+    window.imagePath.clear();
+    window.backgroundBitmap = std::make_unique<QImage>();
+    window.projectPath = path;
+    window.showDocumentTitle();
+    window.borde = QMargins(0, 0, 0, 0);
+    window.ajustePredeterminado = 1;
+
+    // Header.
+    const bool printerFound = selectFilePrinter(window, data.printerName);
+    if (data.dmOrientation) window.dmOrientation = *data.dmOrientation;
+    if (data.dmPaperSize) window.dmPaperSize = *data.dmPaperSize;
+    if (data.paperName) {
+        window.paperName = *data.paperName;
+        ui.LabelPapel->setText(window.paperName);
+        ui.LabelPapel->setToolTip(window.paperName);
+    }
+    if (data.papermmx) window.papermmx = *data.papermmx;
+    if (data.papermmy) window.papermmy = *data.papermmy;
+    if (data.nPliegos) {
+        window.n_pliegos = *data.nPliegos;
+        ui.Edit10->setText(QString::number(window.n_pliegos));
+    }
+    if (!data.imagePath.isEmpty()) {
+        window.imagePath = data.imagePath;
+        ui.LblFile->setText(fileNamePart(data.imagePath));
+    }
+    ui.IncluirImagen->setChecked(data.imprimirImagen);
+    ui.Image1->setGeometry(data.imgLeft, data.imgTop, data.imgWidth, data.imgHeight);
+    window.borde = QMargins(data.borde[0], data.borde[1], data.borde[2], data.borde[3]);
+    window.ajustePredeterminado = data.ajustePredeterminado;
+
+    // Labels, hidden until the sheet is ready.
+    const auto toPxX = [&window](double mm) { return window.mmToPxX(mm); };
+    const auto toPxY = [&window](double mm) { return window.mmToPxY(mm); };
+    window.label_vector.reserve(data.labels.size());
+    for (const ProjectLabel& stored : data.labels) {
+        auto* label = new MyLabel(window.n_pliegos, ui.Panel2, stored.type, false);
+        window.label_vector.push_back(label);
+        label->move(stored.x ? filePositionToPx(*stored.x, toPxX) : label->x(),
+                    stored.y ? filePositionToPx(*stored.y, toPxY) : label->y());
+        label->resize(stored.width.value_or(label->width()),
+                      stored.height.value_or(label->height()));
+        label->texto = stored.texto;
+        label->desde = stored.desde;
+        label->hasta = stored.hasta;
+        label->incremento = stored.incremento;
+        label->digitos = stored.digitos;
+        label->completarCon = stored.completarCon;
+        label->textoPrevio = stored.textoPrevio;
+        label->textoSig = stored.textoSig;
+        label->inclinacion = stored.inclinacion;
+        label->alignment = stored.alignment;
+        label->numeracion = stored.numeracion;
+        label->imagenEnBlanco = stored.imagenEnBlanco;
+        label->vData = stored.vData;
+        label->labelFont = fontFromFile(label->labelFont, stored);
+        label->canvasFont = label->labelFont;
+        label->fontColor = stored.red + 256 * stored.green + 65536 * stored.blue;
+    }
+
+    // The sheet for the paper.
+    window.setPrinterPaper(window.dmPaperSize, int32_t(window.papermmx * 10.0),
+                           int32_t(window.papermmy * 10.0), window.dmOrientation);
+    const QSize sheet(window.mmToPxX(window.papermmx), window.mmToPxY(window.papermmy));
+    ui.Panel2->resize(sheet);
+    window.drawRulers();
+    ui.LabelImprimible->setText(paperLengthText(window.papermmx) + QStringLiteral(" \u00D7 ") +
+                                paperLengthText(window.papermmy) + QStringLiteral("  mm"));
+    ui.Shape1->setGeometry(printerFound ? window.printableArea() : QRect(QPoint(0, 0), sheet));
+
+    // Every label as on the first sheet.
+    window.selectedLabel = nullptr;
+    std::vector<MyLabel*> imageLabels;
+    std::vector<MyLabel*> qrLabels;
+    for (MyLabel* label : window.label_vector) {
+        switch (label->type) {
+        case ltVariableImage:
+            imageLabels.push_back(label);
+            continue;
+        case ltVariableQR:
+            qrLabels.push_back(label);
+            continue;
+        case ltSequential:
+            try {
+                label->formatNumber(label->desde);
+            } catch (const Exception&) {
+                // A number its numeral system cannot write: the label keeps the text it had.
+            }
+            break;
+        case ltVariableText:
+            label->formatVariableText(label->vData.isEmpty() ? langText(72) : label->vData.first());
+            break;
+        }
+        drawRotatedText(label, label->texto, label->canvasFont, label->inclinacion, false);
+        label->clearHighlight();
+    }
+    if (!window.label_vector.empty()) {
+        MyLabel* first = window.label_vector.front();
+        window.selectedLabel = first;
+        if (first->type != ltVariableImage) {
+            first->drawSelectionFrame();
+            window.showLabelProperties(first);
+        }
+    }
+
+    if (!window.imagePath.isEmpty()) window.reloadBackgroundImage();
+    if (documentGone()) return;
+    if (!imageLabels.empty()) window.loadImageLabels(imageLabels);
+    if (documentGone()) return;
+    if (!qrLabels.empty()) window.loadQrLabels(qrLabels);
+    if (documentGone()) return;
+
+    for (MyLabel* label : window.label_vector)
+        label->setVisible(true);
+    ui.Guardar1->setEnabled(false);
+}
+
+// Labels that are still there, in order: a load that pumps messages may let a command delete
+// some of them, or close the document.
+std::vector<QPointer<MyLabel>> watched(const std::vector<MyLabel*>& labels) {
+    return {labels.begin(), labels.end()};
+}
+
+} // namespace
+
+void setProjectFileOpener(ProjectFileOpener opener) {
+    projectFileOpener = std::move(opener);
+}
+
+bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& error) {
+    std::unique_ptr<QSaveFile> file =
+        projectFileOpener ? projectFileOpener(path) : std::make_unique<QSaveFile>(path);
+    file->setDirectWriteFallback(true);
+    const auto failed = [&] {
+        error = file->errorString();
+        if (error.isEmpty()) error = QStringLiteral("Unknown error");
+        // Not committed: the file beside the target goes, the target stays as it was.
+        file->cancelWriting();
+        return false;
+    };
+    if (!file->open(QIODevice::WriteOnly)) return failed();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written =
+            file->write(bytes.constData() + done, std::min(kWriteChunk, bytes.size() - done));
+        if (written <= 0) return failed();
+        done += qsizetype(written);
+    }
+    if (!file->commit()) {
+        error = file->errorString();
+        if (error.isEmpty()) error = QStringLiteral("Unknown error");
+        return false;
+    }
+    return true;
+}
+
+ProjectData projectDataFromWindow(const TFZembrolat& window) {
+    const Ui::TFZembrolat& ui = *window.ui;
+    ProjectData data;
+    data.printerName = ui.LabelImpresora->text();
+    data.dmOrientation = window.dmOrientation;
+    data.dmPaperSize = window.dmPaperSize;
+    data.paperName = ui.LabelPapel->text();
+    data.printableArea = ui.LabelImprimible->text();
+    data.papermmx = window.papermmx;
+    data.papermmy = window.papermmy;
+    data.nPliegos = window.n_pliegos;
+    data.imagePath = window.imagePath;
+    data.imprimirImagen = ui.IncluirImagen->isChecked();
+    const QRect image = ui.Image1->geometry();
+    data.imgLeft = image.x();
+    data.imgTop = image.y();
+    data.imgWidth = image.width();
+    data.imgHeight = image.height();
+    data.borde = {window.borde.left(), window.borde.top(), window.borde.right(),
+                  window.borde.bottom()};
+    data.ajustePredeterminado = window.ajustePredeterminado;
+    data.labels.reserve(window.label_vector.size());
+    for (const MyLabel* label : window.label_vector)
+        data.labels.push_back(labelToFile(window, *label));
+    return data;
+}
+
+void TFZembrolat::openProject(const QString& path) {
+    QString file = path;
+    if (file.isEmpty()) {
+        file = prompter().openFileName(this, OpenDialog1, QString());
+        if (file.isEmpty()) return;
+    }
+    if (askSaveChanges() == idCancel) return;
+    loadProject(file);
+}
+
+bool TFZembrolat::loadProject(const QString& path) {
+    ProjectFileBytes file = readProjectFile(path);
+    if (!file.ok) {
+        prompter().ask(this, file.error.message(), langText(78), Prompter::Icon::Error,
+                       Prompter::Buttons::Ok);
+        return false;
+    }
+    const ProjectParseResult parsed = parseProject(file.bytes);
+    file.bytes.clear();
+    if (!parsed.ok) {
+        showPlainMessage(this, parsed.error.message(), langText(78));
+        return false;
+    }
+
+    // The save question has been answered: the document goes without asking again.
+    ui->Guardar1->setEnabled(false);
+    closeProject();
+    try {
+        applyProject(*this, parsed.data, path);
+    } catch (...) {
+        // Half a project must not be saved over the whole one.
+        ui->Guardar1->setEnabled(false);
+        closeProject();
+        throw;
+    }
+    return true;
+}
+
+void TFZembrolat::loadImageLabels(const std::vector<MyLabel*>& labels) {
+    const uint64_t epoch = documentEpoch();
+    for (const QPointer<MyLabel>& label : watched(labels)) {
+        if (documentEpoch() != epoch) return;
+        if (!label) continue;
+        try {
+            if (label->imagenEnBlanco) {
+                label->drawPlaceholder();
+                continue;
+            }
+            if (label->vData.isEmpty()) continue;
+            label->bitmap = QImage();
+            const QString item = label->vData.first();
+            ImageLoadResult result = loadImageFile(item);
+            if (!label || documentEpoch() != epoch) return;
+            if (result.ok) {
+                label->bitmap = std::move(result.image);
+                paintLabelBitmap(label);
+            } else {
+                paintBrokenImage(label);
+                label->failedItems.push_back(0);
+                label->itemErrors[item] = result.message;
+            }
+        } catch (...) {
+            // A picture that cannot be had leaves its label empty; the next one follows.
+        }
+    }
+}
+
+void TFZembrolat::loadQrLabels(const std::vector<MyLabel*>& labels) {
+    for (const QPointer<MyLabel>& label : watched(labels)) {
+        if (!label) continue;
+        try {
+            if (label->imagenEnBlanco) {
+                label->drawPlaceholder();
+                continue;
+            }
+            if (label->vData.isEmpty()) continue;
+            label->bitmap = QImage();
+            label->currentItem = label->vData.first();
+            if (renderQrCode(label->currentItem, label->bitmap, *label)) paintLabelBitmap(label);
+        } catch (...) {
+            // A text no symbol holds leaves its label empty; the next one follows.
+        }
+    }
+}
+
+int TFZembrolat::saveProject() {
+    if (isUntitled()) {
+        if (saveProjectAs() == idYes) ui->Guardar1->setEnabled(false);
+        return idYes;
+    }
+    const QByteArray bytes = serializeProject(projectDataFromWindow(*this));
+    QString error;
+    if (!writeProjectFile(projectPath, bytes, error))
+        throw Exception(langText(87) + projectPath + QLatin1Char('\n') + error);
+    ui->Guardar1->setEnabled(false);
+    return idYes;
+}
+
+int TFZembrolat::saveProjectAs() {
+    const QString chosen =
+        prompter().saveFileName(this, SaveDialog1, QFileInfo(projectPath).fileName());
+    if (chosen.isEmpty()) return idCancel;
+    projectPath = chosen;
+    saveProject();
+    return idYes;
+}
+
+int TFZembrolat::askSaveChanges() {
+    if (!isModified()) return idNo;
+    const QString question = langText(106) + fileBaseName(projectPath) + QLatin1Char('?');
+    const int answer = prompter().ask(this, question, langText(78), Prompter::Icon::Question,
+                                      Prompter::Buttons::YesNoCancel);
+    if (answer == idCancel) return idCancel;
+    if (answer != idYes) return idNo;
+    if (isUntitled()) return saveProjectAs();
+    try {
+        saveProject();
+        return idYes;
+    } catch (const Exception& e) {
+        // The file could not be written: say why, offer another one, and let whatever asked
+        // wait either way.
+        prompter().ask(this, e.message(), langText(78), Prompter::Icon::Error,
+                       Prompter::Buttons::Ok);
+        try {
+            saveProjectAs();
+        } catch (const Exception& again) {
+            prompter().ask(this, again.message(), langText(78), Prompter::Icon::Error,
+                           Prompter::Buttons::Ok);
+        }
+        return idCancel;
+    }
+}

@@ -1,0 +1,501 @@
+#include "editor/TFZembrolat.h"
+
+#include "platform/screen.h"
+#include "sheet/printstate.h"
+#include "sheet/strings.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kLoadErrorCaption = QStringLiteral("Error al intentar cargar la imagen");
+const QColor kRed(255, 0, 0);
+
+// A screen of one pixel per millimetre, so that sheet pixels and millimetres read the same; no
+// print queues (the PDF printer is the default); dialogs answered by the prompter.
+class BackgroundWindow : public ::testing::Test {
+protected:
+    BackgroundWindow() {
+        setScreenGeometryOverride([] { return ScreenGeometry{1000, 1000}; });
+        uiSpanish = false;
+        cancelPrinting = false;
+    }
+    ~BackgroundWindow() override {
+        setScreenGeometryOverride({});
+        uiSpanish = savedLanguage;
+        cancelPrinting = false;
+    }
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    // A picture of one colour, or of two bands (top and bottom halves), saved as PNG.
+    QString makeImage(const QString& name, QSize size, QColor top, QColor bottom = QColor()) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(top);
+        if (bottom.isValid()) {
+            QPainter p(&image);
+            p.fillRect(0, size.height() / 2, size.width(), size.height() - size.height() / 2,
+                       bottom);
+        }
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
+    }
+
+    QString makeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    NoCupsEnvironment noCups;
+    ScriptedPrompter prompt;
+    QTemporaryDir folder;
+    const bool savedLanguage = uiSpanish;
+};
+
+QImage sheetPicture(const TFZembrolat& window) {
+    return window.ui->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QSize sheetOf(const TFZembrolat& window) {
+    return QSize(window.mmToPxX(window.papermmx), window.mmToPxY(window.papermmy));
+}
+
+// The box around the pixels that are not white.
+QRect inkBox(const QImage& image) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool reddish(QRgb c) {
+    return qRed(c) > 200 && qBlue(c) < 60;
+}
+bool bluish(QRgb c) {
+    return qBlue(c) > 200 && qRed(c) < 60;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+// A 1000 x 500 picture, red above and blue below its middle row, on sheets of one pixel per
+// millimetre.
+TEST_F(BackgroundWindow, DrawsThePictureAcrossTheSheetKeepingItsAspect) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    QImage source(1000, 500, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QPainter(&source).fillRect(0, 250, 1000, 250, Qt::blue);
+
+    const struct {
+        const char* what;
+        QSize sheet;
+        QMargins borde; // hundredths of a millimetre
+        QRect drawn;    // on the sheet
+        int middle;     // the sheet row of the picture's middle row
+    } cases[] = {
+        {"no margins", QSize(800, 1000), QMargins(), QRect(0, 0, 800, 400), 200},
+        {"cut at the bottom margin, undistorted", QSize(800, 300), QMargins(0, 0, 0, 1000),
+         QRect(0, 0, 800, 290), 200},
+        {"without a bottom margin it runs past the sheet", QSize(800, 300), QMargins(),
+         QRect(0, 0, 800, 300), 200},
+        {"within the margins", QSize(800, 1000), QMargins(5000, 2000, 5000, 0),
+         QRect(50, 20, 700, 350), 195},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.papermmx = c.sheet.width();
+        window.papermmy = c.sheet.height();
+        window.borde = c.borde;
+        window.backgroundLoaded = false;
+        ui.Guardar1->setEnabled(false);
+
+        window.drawBackgroundImage(source, ui.Image1);
+
+        const QImage picture = sheetPicture(window);
+        EXPECT_EQ(ui.Image1->size(), c.sheet);
+        ASSERT_EQ(picture.size(), c.sheet);
+        EXPECT_EQ(inkBox(picture), c.drawn);
+        const int x = c.drawn.center().x();
+        EXPECT_TRUE(reddish(picture.pixel(x, c.middle - 2)));
+        EXPECT_TRUE(bluish(picture.pixel(x, c.middle + 2)));
+        EXPECT_EQ(ui.Label17->text(), QStringLiteral("1000 \u00D7 500 px"));
+        EXPECT_TRUE(window.backgroundLoaded);
+        EXPECT_TRUE(window.isModified());
+    }
+
+    // A picture without pixels leaves a white sheet.
+    window.borde = QMargins();
+    window.drawBackgroundImage(QImage(), ui.Image1);
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("0 \u00D7 0 px"));
+    EXPECT_EQ(sheetPicture(window).size(), QSize(800, 1000));
+    EXPECT_EQ(inkBox(sheetPicture(window)), QRect());
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+TEST_F(BackgroundWindow, AFileThatCannotBeLoadedKeepsThePreviousBackground) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const QString good = makeImage(QStringLiteral("good.png"), QSize(120, 60), Qt::red);
+    ui.Guardar1->setEnabled(false);
+    ASSERT_TRUE(window.loadBackgroundImage(good));
+    EXPECT_EQ(window.imagePath, good);
+    EXPECT_TRUE(window.backgroundLoaded);
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("120 \u00D7 60 px"));
+    const QImage before = sheetPicture(window);
+    ASSERT_EQ(before.size(), sheetOf(window));
+    EXPECT_EQ(inkBox(before).width(), sheetOf(window).width());
+    EXPECT_TRUE(prompt.questions.empty());
+
+    const QString lead = langText(91) + QStringLiteral("\n\n");
+    const struct {
+        const char* what;
+        QString path;
+        QString caption;
+        QString text; // the whole message; empty: the lead and some reason
+    } cases[] = {
+        {"bytes that are no PNG", makeFile(QStringLiteral("broken.png"), "not a picture at all"),
+         kLoadErrorCaption, QString()},
+        {"a missing file", folder.filePath(QStringLiteral("missing.png")), kLoadErrorCaption,
+         QString()},
+        {"an extension no decoder takes", makeFile(QStringLiteral("notes.txt"), "text"),
+         kLoadErrorCaption, lead + QStringLiteral("Image Format Exception")},
+        {"a TIFF that cannot be read",
+         makeFile(QStringLiteral("broken.tif"), QByteArray("II*\0garbage", 11)),
+         QStringLiteral("Exception"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.questions.clear();
+        ui.Guardar1->setEnabled(false);
+
+        EXPECT_FALSE(window.loadBackgroundImage(c.path));
+
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        const ScriptedPrompter::Shown& box = prompt.questions[0];
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.icon, Prompter::Icon::Error);
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
+            EXPECT_GT(box.text.size(), lead.size());
+        } else {
+            EXPECT_EQ(box.text, c.text);
+        }
+        EXPECT_EQ(sheetPicture(window), before);
+        EXPECT_EQ(window.imagePath, good);
+        EXPECT_TRUE(window.backgroundLoaded);
+        ASSERT_TRUE(window.backgroundBitmap);
+        EXPECT_EQ(window.backgroundBitmap->size(), QSize(120, 60));
+        EXPECT_EQ(ui.Label17->text(), QStringLiteral("120 \u00D7 60 px"));
+        EXPECT_FALSE(window.isModified());
+    }
+}
+
+// Opening resets the margins and the fit mode and names the file; a file that cannot be opened
+// leaves all of that as it was.
+TEST_F(BackgroundWindow, OpenTakesTheFileOnlyWhenItLoads) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const QString name36 = QString(32, u'a') + QStringLiteral(".png");
+    const QString name37 = QString(33, u'b') + QStringLiteral(".png");
+    ASSERT_EQ(name36.size(), 36);
+    const struct {
+        QString path;
+        bool loads;
+        bool hint;
+    } cases[] = {
+        {makeImage(name36, QSize(30, 20), Qt::blue), true, false},
+        {makeFile(QStringLiteral("broken.jpg"), "\xff\xd8\xff garbage"), false, false},
+        {makeImage(name37, QSize(40, 20), Qt::red), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString pathBefore = window.imagePath;
+        const QString captionBefore = ui.LblFile->text();
+        window.borde = QMargins(100, 200, 300, 400);
+        window.ajustePredeterminado = 3;
+        cancelPrinting = true;
+        prompt.files.push_back(c.path);
+        prompt.questions.clear();
+
+        window.openBackgroundImage();
+
+        ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+        EXPECT_EQ(prompt.fileDialogs[0].settings.title, window.OpenPictureDialog1.title);
+        prompt.fileDialogs.clear();
+        EXPECT_FALSE(cancelPrinting);
+        if (c.loads) {
+            EXPECT_TRUE(prompt.questions.empty());
+            EXPECT_EQ(window.imagePath, c.path);
+            EXPECT_EQ(window.borde, QMargins(0, 0, 0, 0));
+            EXPECT_EQ(window.ajustePredeterminado, 1);
+            const QString name = c.path.section(u'/', -1);
+            EXPECT_EQ(ui.LblFile->text(), name);
+            EXPECT_EQ(ui.LblFile->toolTip(), c.hint ? name : QString());
+            EXPECT_TRUE(window.backgroundLoaded);
+            EXPECT_TRUE(ui.Guardarcomo1->isEnabled());
+            EXPECT_EQ(ui.Image1->pos(), QPoint(0, 0));
+        } else {
+            EXPECT_EQ(prompt.questions.size(), 1u);
+            EXPECT_EQ(window.imagePath, pathBefore);
+            EXPECT_EQ(window.borde, QMargins(100, 200, 300, 400));
+            EXPECT_EQ(window.ajustePredeterminado, 3);
+            EXPECT_EQ(ui.LblFile->text(), captionBefore);
+        }
+    }
+
+    // Cancelled in the dialog: nothing happens at all.
+    cancelPrinting = true;
+    window.borde = QMargins(1, 2, 3, 4);
+    window.openBackgroundImage();
+    EXPECT_TRUE(cancelPrinting);
+    EXPECT_EQ(window.borde, QMargins(1, 2, 3, 4));
+}
+
+// The ruler timer, the page control and the cursor are as they were before a load, whether it
+// worked or not.
+TEST_F(BackgroundWindow, TheStatesALoadPausesArePutBack) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const QString good = makeImage(QStringLiteral("good.png"), QSize(20, 10), Qt::red);
+    const QString broken = makeFile(QStringLiteral("broken.png"), "no picture");
+    for (const bool on : {true, false}) {
+        for (const bool fromDialog : {true, false}) {
+            for (const QString& file : {good, broken}) {
+                SCOPED_TRACE(testing::Message()
+                             << (on ? "on, " : "off, ") << (fromDialog ? "open, " : "load, ")
+                             << file.toStdString());
+                window.setRulerTimerActive(on);
+                ui.PageControl1->setEnabled(on);
+                if (fromDialog) {
+                    prompt.files.push_back(file);
+                    window.openBackgroundImage();
+                } else {
+                    window.loadBackgroundImage(file);
+                }
+                EXPECT_EQ(window.TimerReglas->isActive(), on);
+                EXPECT_EQ(ui.PageControl1->isEnabled(), on);
+                EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            }
+        }
+    }
+}
+
+// PATH replaced for one test, so that only the tools a test puts there are found.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString& path) : saved(qgetenv("PATH")) {
+        qputenv("PATH", QFile::encodeName(path));
+    }
+    ~ScopedPath() { qputenv("PATH", saved); }
+
+private:
+    QByteArray saved;
+};
+
+// A document conversion waits for the rasteriser with the window's messages flowing; a second
+// load made meanwhile is the one that counts, and the first is dropped without a word.
+TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString go = folder.filePath(QStringLiteral("go"));
+    const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
+    // A stand-in rasteriser that writes its page once the test says so.
+    const QString tool = bin.filePath(QStringLiteral("mutool"));
+    {
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                    "i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; "
+                                    "i=$((i+1)); done\n"
+                                    "cp '%2' \"$4\"\n")
+                         .arg(go, page)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    ScopedPath path(bin.path());
+    const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
+    const QString newer = makeImage(QStringLiteral("newer.png"), QSize(77, 33), Qt::red);
+
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    ASSERT_TRUE(window.TimerReglas->isActive());
+    ASSERT_TRUE(ui.PageControl1->isEnabled());
+    ASSERT_TRUE(ui.PProgress->isHidden());
+
+    bool nestedDone = false, nestedLoaded = false;
+    bool rulerDuring = true, pageDuring = true;
+    QString captionDuring;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (nestedDone || ui.PProgress->isHidden()) return;
+        nestedDone = true;
+        rulerDuring = window.TimerReglas->isActive();
+        pageDuring = ui.PageControl1->isEnabled();
+        captionDuring = ui.PProgressCaption->text();
+        nestedLoaded = window.loadBackgroundImage(newer);
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    poll.start();
+
+    EXPECT_FALSE(window.loadBackgroundImage(document));
+    poll.stop();
+
+    ASSERT_TRUE(nestedDone);
+    EXPECT_FALSE(rulerDuring);
+    EXPECT_FALSE(pageDuring);
+    EXPECT_EQ(captionDuring, langText(127));
+    EXPECT_TRUE(nestedLoaded);
+    EXPECT_EQ(window.imagePath, newer);
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("77 \u00D7 33 px"));
+    ASSERT_TRUE(window.backgroundBitmap);
+    EXPECT_EQ(window.backgroundBitmap->size(), QSize(77, 33));
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(ui.PProgress->isHidden());
+    EXPECT_TRUE(window.TimerReglas->isActive());
+    EXPECT_TRUE(ui.PageControl1->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A dropped picture replaces only the picture and its path: the margins, the fit mode and the
+// file caption stay.
+TEST_F(BackgroundWindow, ADroppedPictureKeepsTheMarginsAndTheFileCaption) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.borde = QMargins(1000, 1500, 2000, 0); // 10, 15 and 20 mm
+    window.ajustePredeterminado = 4;
+    ui.LblFile->setText(QStringLiteral("earlier.png"));
+    cancelPrinting = true;
+    window.pendingImagePath = makeImage(QStringLiteral("dropped.png"), QSize(90, 45), Qt::blue);
+
+    window.loadPendingBackground();
+
+    EXPECT_EQ(window.imagePath, window.pendingImagePath);
+    EXPECT_EQ(window.borde, QMargins(1000, 1500, 2000, 0));
+    EXPECT_EQ(window.ajustePredeterminado, 4);
+    EXPECT_EQ(ui.LblFile->text(), QStringLiteral("earlier.png"));
+    EXPECT_TRUE(cancelPrinting);
+    const int width = sheetOf(window).width() - 30;
+    EXPECT_EQ(inkBox(sheetPicture(window)), QRect(10, 15, width, (width + 1) / 2));
+}
+
+// ---- Reloading a project's background ---------------------------------------------------------
+
+TEST_F(BackgroundWindow, ReloadLooksBesideTheProjectWhenTheFileMoved) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString beside = makeImage(QStringLiteral("form.png"), QSize(40, 20), Qt::red);
+    QImage green(40, 20, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const QString original = elsewhere.filePath(QStringLiteral("form.png"));
+    ASSERT_TRUE(green.save(original));
+
+    const struct {
+        const char* what;
+        QString stored;
+        QString loaded;
+    } cases[] = {
+        {"the stored path first", original, original},
+        {"a moved file", QStringLiteral("/no/such/folder/form.png"), beside},
+        {"a path written on Windows", QStringLiteral("C:\\Users\\office\\form.png"), beside},
+    };
+    window.projectPath = folder.filePath(QStringLiteral("job.zbl"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.imagePath = c.stored;
+        window.backgroundLoaded = false;
+        ui.Image1->hide();
+
+        window.reloadBackgroundImage();
+
+        EXPECT_EQ(window.imagePath, c.loaded);
+        EXPECT_TRUE(window.backgroundLoaded);
+        EXPECT_FALSE(ui.Image1->isHidden());
+        const QImage picture = sheetPicture(window);
+        ASSERT_FALSE(picture.isNull());
+        const QRgb middle = picture.pixel(picture.width() / 2, 5);
+        EXPECT_EQ(middle, c.loaded == original ? qRgb(0, 255, 0) : qRgb(255, 0, 0));
+        EXPECT_TRUE(prompt.messages.empty());
+    }
+}
+
+TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereForgetsIt) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const QString good = makeImage(QStringLiteral("good.png"), QSize(20, 10), Qt::red);
+    window.projectPath = folder.filePath(QStringLiteral("job.zbl"));
+
+    const QString shortPath = QStringLiteral("/no/such/folder/form.png");
+    const QString longPath =
+        QStringLiteral("/no/such/") + QString(240, u'x') + QStringLiteral("/form.png");
+    for (const QString& missing : {shortPath, longPath}) {
+        SCOPED_TRACE(missing.toStdString());
+        ASSERT_TRUE(window.loadBackgroundImage(good));
+        window.imagePath = missing;
+        prompt.messages.clear();
+
+        window.reloadBackgroundImage();
+
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].caption, langText(38));
+        const QStringList lines = prompt.messages[0].text.split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], langText(90));
+        if (missing == shortPath) {
+            EXPECT_EQ(lines[1], missing);
+        } else {
+            // Shortened in its middle for the box; both ends stay.
+            EXPECT_LT(lines[1].size(), missing.size());
+            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("/no/")));
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("form.png")));
+        }
+        EXPECT_EQ(ui.LblFile->text(), missing);
+        EXPECT_EQ(ui.LblFile->toolTip(), missing);
+        EXPECT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+        EXPECT_EQ(window.imagePath, QString());
+        EXPECT_FALSE(window.backgroundLoaded);
+    }
+
+    // Found again, the file caption is no longer red.
+    prompt.files.push_back(good);
+    window.openBackgroundImage();
+    EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+}
+
+} // namespace

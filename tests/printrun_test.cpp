@@ -1,0 +1,696 @@
+// The print run end to end: the pages that come out of the PDF printer (and of a real CUPS
+// queue) are read back with poppler, MuPDF and zbar, never from the program's own state.
+
+#include "editor/TFZembrolat.h"
+
+#include "platform/guard.h"
+#include "platform/printers.h"
+#include "platform/screen.h"
+#include "sheet/mylabel.h"
+#include "sheet/printbitmap.h"
+#include "sheet/printstate.h"
+#include "sheet/qrcode.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QListWidget>
+#include <QLockFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr int kWaitMs = 120000;
+constexpr double kRasterDpi = 300.0;
+
+struct ToolResult {
+    bool ok = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolResult runTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    ToolResult result;
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+int pdfPageCount(const QString& pdf) {
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(info.out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The text of every page, its words joined by single blanks.
+QStringList pageTexts(const QString& pdf) {
+    const ToolResult text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.ok) return {};
+    QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    for (QString& page : pages)
+        page = page.simplified();
+    return pages;
+}
+
+// The page rendered by MuPDF at 300 dpi, in grey.
+QImage renderPage(const QString& pdf, int page, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page));
+    QFile::remove(png);
+    const ToolResult draw =
+        runTool(QStringLiteral("mutool"),
+                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                 QString::number(int(kRasterDpi)), QStringLiteral("-c"), QStringLiteral("gray"),
+                 QStringLiteral("-o"), png, pdf, QString::number(page)});
+    if (!draw.ok) return {};
+    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// What zbar reads on the page rendered at 300 dpi (the symbols' texts joined by '\n').
+QString qrOnPage(const QString& pdf, int page, const QString& folder) {
+    if (renderPage(pdf, page, folder).isNull()) return QStringLiteral("<not rendered>");
+    const QString png = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page));
+    const ToolResult scan =
+        runTool(QStringLiteral("zbarimg"),
+                {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
+    return QString::fromUtf8(scan.out).trimmed();
+}
+
+// The bounding box of the dark pixels inside a region of the page.
+QRect inkBox(const QImage& page, const QRect& region) {
+    const QRect r = region.intersected(page.rect());
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* line = page.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (line[x] >= 128) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A project file, written line by line as the program writes it.
+struct LabelSpec {
+    int type = 0; // 0 sequential, 1 variable text, 2 image, 3 QR
+    QStringList items;
+    double xMm = 10, yMm = 10; // position in millimetres
+    int width = 120, height = 113;
+    qint64 desde = 1, hasta = 1;
+    int incremento = 1, digitos = 0;
+    QString font = QStringLiteral("DejaVu Sans");
+    int fontSize = 20;
+    int angle = 0;
+};
+
+struct ProjectSpec {
+    QString printer = QStringLiteral("PDF");
+    int orientation = 1;
+    int paperId = 9;
+    double paperW = 210, paperH = 297;
+    int sheets = 1;
+    QList<LabelSpec> labels;
+};
+
+void writeProject(const QString& path, const ProjectSpec& p) {
+    QStringList l;
+    l << QStringLiteral("major_minor_version=905") << QStringLiteral("[Impresora]")
+      << QStringLiteral("PrinterName=") + p.printer
+      << QStringLiteral("dmOrientation=%1").arg(p.orientation)
+      << QStringLiteral("dmPaperSize=%1").arg(p.paperId) << QStringLiteral("PaperSize=")
+      << QStringLiteral("PrintableArea=") << QStringLiteral("papermmx=%1").arg(p.paperW)
+      << QStringLiteral("papermmy=%1").arg(p.paperH) << QStringLiteral("n_pliegos=%1").arg(p.sheets)
+      << QStringLiteral("[Imagen]") << QStringLiteral("Path=") << QStringLiteral("ImprimirImagen=0")
+      << QStringLiteral("img_Left=0") << QStringLiteral("img_Top=0")
+      << QStringLiteral("img_Width=0") << QStringLiteral("img_Height=0")
+      << QStringLiteral("borde_left=0") << QStringLiteral("borde_top=0")
+      << QStringLiteral("borde_right=0") << QStringLiteral("borde_bottom=0")
+      << QStringLiteral("ajuste_predeterminado=1");
+    for (int i = 0; i < p.labels.size(); ++i) {
+        const LabelSpec& s = p.labels[i];
+        l << QStringLiteral("[Etiqueta_%1]").arg(i) << QStringLiteral("Type=%1").arg(s.type);
+        if (s.type != 0) {
+            l << QStringLiteral("vDataSize=%1").arg(s.items.size());
+            for (const QString& item : s.items)
+                l << QStringLiteral("vDataItem=") + item;
+        }
+        const QString x = QStringLiteral("X_mm=%1").arg(s.xMm * 10, 0, 'f', 1);
+        const QString y = QStringLiteral("Y_mm=%1").arg(s.yMm * 10, 0, 'f', 1);
+        if (s.type >= 2) {
+            l << x << y << QStringLiteral("Width=%1").arg(s.width)
+              << QStringLiteral("Height=%1").arg(s.height) << QStringLiteral("imagenEnBlanco=0");
+            continue;
+        }
+        l << QStringLiteral("Texto=") + s.items.value(0) << x << y
+          << QStringLiteral("Width=%1").arg(s.width) << QStringLiteral("Desde=%1").arg(s.desde)
+          << QStringLiteral("Hasta=%1").arg(s.hasta)
+          << QStringLiteral("Incremento=%1").arg(s.incremento)
+          << QStringLiteral("Digitos=%1").arg(s.digitos) << QStringLiteral("CompletarCon=0")
+          << QStringLiteral("TextoPrevio=") << QStringLiteral("TextoSig=")
+          << QStringLiteral("Font_name=") + s.font << QStringLiteral("Font_size=%1").arg(s.fontSize)
+          << QStringLiteral("Font_style=") << QStringLiteral("Font_color_r=0")
+          << QStringLiteral("Font_color_g=0") << QStringLiteral("Font_color_b=0")
+          << QStringLiteral("Inclinacion=%1").arg(s.angle) << QStringLiteral("Alignment=0")
+          << QStringLiteral("Numeracion=0");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("\xEF\xBB\xBF");
+    file.write(l.join(QLatin1Char('\n')).toUtf8() + "\r\n");
+}
+
+// The example of the print order: sheets numbered from 100 in steps of 10, with a QR code that
+// names the sheet.
+ProjectSpec numberedTickets(int sheets) {
+    ProjectSpec p;
+    p.sheets = sheets;
+    LabelSpec number;
+    number.desde = 100;
+    number.hasta = 100 + 10 * (sheets - 1);
+    number.incremento = 10;
+    number.digitos = 3;
+    number.xMm = 20;
+    number.yMm = 20;
+    LabelSpec qr;
+    qr.type = 3;
+    for (int k = 1; k <= sheets; ++k)
+        qr.items << QStringLiteral("TICKET-%1").arg(90 + 10 * k);
+    qr.xMm = 100;
+    qr.yMm = 20;
+    p.labels = {number, qr};
+    return p;
+}
+
+QString probe() {
+    return QStringLiteral(ZBL_PROBE);
+}
+
+class PrintRunOutput : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QTemporaryDir folder;
+};
+
+// The pages of a run through the probe: how many, the text on each, the QR code on the pages
+// that are rendered.
+TEST_F(PrintRunOutput, PagesComeOutInTheOrderOfTheRangeCopiesAndCollation) {
+    const QString tickets = path(QStringLiteral("tickets.zbl"));
+    writeProject(tickets, numberedTickets(6));
+    const QString example = testDataPath(QStringLiteral("project/example.zbl"));
+    // The example: sheet 1 names Ana, every later sheet Luis (the list's last item).
+    const QStringList example500 = [] {
+        QStringList all{QStringLiteral("Ana Pérez No.0001")};
+        for (int k = 2; k <= 500; ++k)
+            all << QStringLiteral("Luis Gómez No.%1").arg(k, 4, 10, QLatin1Char('0'));
+        return all;
+    }();
+    const struct Case {
+        const char* name;
+        QString file;
+        QStringList args;
+        QStringList texts;     // the text of every page, in order (none: no job at all)
+        QMap<int, QString> qr; // page -> the QR code on it
+    } cases[] = {
+        {"all sheets, 1 copy",
+         tickets,
+         {},
+         {"100", "110", "120", "130", "140", "150"},
+         {{1, "TICKET-100"}, {6, "TICKET-150"}}},
+        {"3-4, 2 copies, collated",
+         tickets,
+         {"--from", "3", "--to", "4", "--copies", "2", "--collate"},
+         {"120", "130", "120", "130"},
+         {{1, "TICKET-120"}, {2, "TICKET-130"}, {3, "TICKET-120"}, {4, "TICKET-130"}}},
+        {"3-4, 2 copies, not collated",
+         tickets,
+         {"--from", "3", "--to", "4", "--copies", "2"},
+         {"120", "120", "130", "130"},
+         {{1, "TICKET-120"}, {2, "TICKET-120"}, {3, "TICKET-130"}, {4, "TICKET-130"}}},
+        {"5-3: no job", tickets, {"--from", "5", "--to", "3"}, {}, {}},
+        {"example, all sheets, 1 copy",
+         example,
+         {},
+         example500,
+         {{1, "A-0001"}, {2, "A-0002"}, {500, "A-0002"}}},
+        {"example, 3-4, 2 copies, collated",
+         example,
+         {"--from", "3", "--to", "4", "--copies", "2", "--collate"},
+         {"Luis Gómez No.0003", "Luis Gómez No.0004", "Luis Gómez No.0003", "Luis Gómez No.0004"},
+         {{1, "A-0002"}}},
+        {"example, 3-4, 2 copies, not collated",
+         example,
+         {"--from", "3", "--to", "4", "--copies", "2"},
+         {"Luis Gómez No.0003", "Luis Gómez No.0003", "Luis Gómez No.0004", "Luis Gómez No.0004"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = path(QStringLiteral("out.pdf"));
+        QFile::remove(pdf);
+        const ToolResult run = runTool(
+            probe(),
+            QStringList{QStringLiteral("print"), c.file, QStringLiteral("--pdf"), pdf} + c.args);
+        ASSERT_TRUE(run.ok) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        const QStringList& texts = c.texts;
+        if (texts.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(pdf)) << "a run without pages opens no job";
+            continue;
+        }
+        ASSERT_EQ(pdfPageCount(pdf), texts.size());
+        EXPECT_EQ(pageTexts(pdf), texts);
+        for (auto it = c.qr.begin(); it != c.qr.end(); ++it)
+            EXPECT_EQ(qrOnPage(pdf, it.key(), folder.path()), it.value()) << "page " << it.key();
+    }
+}
+
+TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
+    const QString tickets = path(QStringLiteral("tickets.zbl"));
+    writeProject(tickets, numberedTickets(4));
+    const ToolResult values =
+        runTool(probe(), {QStringLiteral("values"), tickets, QStringLiteral("--from"),
+                          QStringLiteral("3"), QStringLiteral("--to"), QStringLiteral("4")});
+    ASSERT_TRUE(values.ok) << values.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(values.out),
+              QStringLiteral("3\t0\t120\n3\t1\tTICKET-120\n4\t0\t130\n4\t1\tTICKET-130\n"));
+
+    const QString copy = path(QStringLiteral("copy.zbl"));
+    const ToolResult resave = runTool(probe(), {QStringLiteral("resave"), tickets, copy});
+    ASSERT_TRUE(resave.ok) << resave.err.toStdString();
+    const ToolResult again = runTool(probe(), {QStringLiteral("values"), copy});
+    ASSERT_TRUE(again.ok) << again.err.toStdString();
+    EXPECT_TRUE(again.out.startsWith("1\t0\t100\n1\t1\tTICKET-100\n")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.endsWith("4\t0\t130\n4\t1\tTICKET-130\n")) << again.out.toStdString();
+
+    // A failure is the program's message and a non-zero status.
+    const ToolResult missing =
+        runTool(probe(), {QStringLiteral("values"), path(QStringLiteral("none.zbl"))});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_FALSE(missing.err.isEmpty());
+}
+
+// The run prints a QR symbol from its modules, one pixel each, instead of the picture the sheet
+// shows: on the page it must come out pixel for pixel as that picture would, whole or cut.
+TEST(PrintRunQr, TheSymbolFromItsModulesPrintsAsTheFullPicture) {
+    const std::optional<QrModules> symbol = encodeQr("https://example.org/t/00000042");
+    ASSERT_TRUE(symbol.has_value());
+    QImage modules(1, 1, QImage::Format_Grayscale8);
+    ASSERT_TRUE(drawQrWithMargin(modules, *symbol, 1));
+    const int scale = qrScale(symbol->width, 113);
+    QImage full;
+    ASSERT_TRUE(drawQrWithMargin(full, *symbol, scale));
+    // A small page at 600 dpi with an unprintable margin.
+    PageMetrics page;
+    page.dpiX = page.dpiY = 600;
+    page.physicalSize = QSize(1200, 1400);
+    page.physicalOffset = QPoint(50, 40);
+    const QMargins margins[] = {{1000, 1200, 2800, 0},    // whole
+                                {1000, 1200, 2800, 3880}, // cut inside a module row
+                                {0, 0, 0, 0}};            // the page's width
+    for (const QMargins& m : margins) {
+        SCOPED_TRACE(m.bottom());
+        const PrintBitmap fromPicture(full, page, m);
+        const PrintBitmap fromModules(modules, scale, page, m);
+        EXPECT_EQ(fromModules.target(), fromPicture.target());
+        EXPECT_EQ(fromModules.sourceRows(), fromPicture.sourceRows());
+        if (m.bottom() > 0) {
+            EXPECT_NE(fromPicture.sourceRows() % scale, 0);
+        }
+        const auto printed = [&](const PrintBitmap& bitmap) {
+            QImage canvas(page.physicalSize, QImage::Format_Grayscale8);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            bitmap.print(painter);
+            return canvas;
+        };
+        EXPECT_TRUE(printed(fromModules) == printed(fromPicture));
+    }
+}
+
+// In-process runs on a window that opened a project file, printing into the PDF printer.
+class PrintRunWindow : public PrintRunOutput {
+protected:
+    NoCupsEnvironment noCups;
+    ScriptedPrompter prompt;
+    std::vector<QString> uncaught;
+
+    PrintRunWindow() {
+        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
+        setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
+        cancelPrinting = false;
+    }
+    ~PrintRunWindow() override {
+        setUncaughtHandler({});
+        setScreenGeometryOverride({});
+        cancelPrinting = false;
+    }
+
+    // Opens the file and puts the document's paper on the PDF printer, printing into pdf.
+    void open(TFZembrolat& window, const QString& file, const QString& pdf) {
+        window.openProject(file);
+        ASSERT_EQ(window.projectPath, file);
+        ASSERT_TRUE(window.printer.isPdf());
+        window.printerName = window.printer.name();
+        window.setPrinterPaper(window.dmPaperSize, int32_t(std::lround(window.papermmx * 10.0)),
+                               int32_t(std::lround(window.papermmy * 10.0)), window.dmOrientation);
+        window.ui->LabelImpresora->setText(window.printerName);
+        window.setPrinterMissing(false);
+        window.readPrinterPaper();
+        window.printer.setPdfOutputPath(pdf);
+        prompt.messages.clear();
+    }
+
+    // Screen pixels of the sheet to pixels of the page rendered at 300 dpi: the sheet is the
+    // paper at real size, the same scale on both axes.
+    static double toRaster(const TFZembrolat& window, double sheetPx) {
+        return sheetPx * window.papermmx / window.ui->Panel2->width() / 25.4 * kRasterDpi;
+    }
+};
+
+TEST_F(PrintRunWindow, LabelsLandWhereTheSheetShowsThemAtEveryAngleAndOnEveryPaper) {
+    const struct Paper {
+        const char* name;
+        int paperId, orientation;
+        double w, h;
+    } papers[] = {{"A4 portrait", 9, 1, 210, 297},
+                  {"A4 landscape", 9, 2, 297, 210},
+                  {"custom 150 x 100 mm", 256, 1, 150, 100}};
+    const int angles[] = {0, 900, 1800, 2700};
+    const QString blocks = QStringLiteral("\u2588\u2588\u2588");
+    // How far the ink of the text goes beyond its cell, in ems, from the font's own outline.
+    const struct Outline {
+        double along, start, end, top, bottom;
+    } outline = [&] {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(2048);
+        QPainterPath path;
+        path.addText(0, 0, font, blocks);
+        const QRectF b = path.boundingRect();
+        const QFontMetricsF fm(font);
+        return Outline{b.width() / 2048, -b.left() / 2048,
+                       (b.right() - fm.horizontalAdvance(blocks)) / 2048,
+                       (-b.top() - fm.ascent()) / 2048, (b.bottom() - fm.descent()) / 2048};
+    }();
+    for (const Paper& paper : papers) {
+        SCOPED_TRACE(paper.name);
+        ProjectSpec p;
+        p.paperId = paper.paperId;
+        p.orientation = paper.orientation;
+        p.paperW = paper.w;
+        p.paperH = paper.h;
+        for (int i = 0; i < 4; ++i) {
+            LabelSpec s;
+            s.type = 1;
+            // Full blocks: their ink fills the text cell from its first corner.
+            s.items = {blocks};
+            s.angle = angles[i];
+            s.xMm = 20.3 + 60 * (i % 2);
+            s.yMm = 15.7 + 40 * (i / 2);
+            p.labels << s;
+        }
+        const QString file = path(QStringLiteral("angles.zbl"));
+        const QString pdf = path(QStringLiteral("angles.pdf"));
+        writeProject(file, p);
+        QFile::remove(pdf);
+        TFZembrolat window;
+        open(window, file, pdf);
+        ASSERT_EQ(window.label_vector.size(), 4u);
+        window.printSheets(1, 1, 1, true);
+        EXPECT_TRUE(prompt.messages.empty());
+        ASSERT_EQ(pdfPageCount(pdf), 1);
+        const QImage page = renderPage(pdf, 1, folder.path());
+        ASSERT_FALSE(page.isNull());
+        EXPECT_NEAR(page.width(), paper.w / 25.4 * kRasterDpi, 2);
+        EXPECT_NEAR(page.height(), paper.h / 25.4 * kRasterDpi, 2);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(angles[i]);
+            const QRect box = window.label_vector[size_t(i)]->geometry();
+            const QRectF expected(
+                QPointF(toRaster(window, box.left()), toRaster(window, box.top())),
+                QPointF(toRaster(window, box.left() + box.width()),
+                        toRaster(window, box.top() + box.height())));
+            const QRect found = inkBox(page, expected.toAlignedRect().adjusted(-20, -20, 20, 20));
+            ASSERT_FALSE(found.isEmpty());
+            const QRectF ink(found.left(), found.top(), found.width(), found.height());
+            // The glyphs' ink overshoots the text cell a little on every side; the font's outline
+            // tells by how much, in ems, and the printed length tells the em.
+            const bool upright = angles[i] == 0 || angles[i] == 1800;
+            const double em = (upright ? ink.width() : ink.height()) / outline.along;
+            const double start = outline.start * em, end = outline.end * em;
+            const double top = outline.top * em, bottom = outline.bottom * em;
+            QRectF inked = expected;
+            switch (angles[i]) {
+            case 0:
+                inked.adjust(-start, -top, end, bottom);
+                break;
+            case 900: // upwards, the cell's top to the left
+                inked.adjust(-top, -end, bottom, start);
+                break;
+            case 1800:
+                inked.adjust(-end, -bottom, start, top);
+                break;
+            case 2700: // downwards, the cell's top to the right
+                inked.adjust(-bottom, -start, top, end);
+                break;
+            }
+            // The corner the text starts from (the cell's start and top sides) lands within a
+            // pixel; the other sides follow the printer font's fitted size, within a screen
+            // pixel.
+            const double screenPx = toRaster(window, 1);
+            const double exact = 1.0;
+            EXPECT_NEAR(ink.left(), inked.left(),
+                        angles[i] == 0 || angles[i] == 900 ? exact : screenPx);
+            EXPECT_NEAR(ink.top(), inked.top(),
+                        angles[i] == 0 || angles[i] == 2700 ? exact : screenPx);
+            EXPECT_NEAR(ink.right(), inked.right(), angles[i] >= 1800 ? exact : screenPx);
+            EXPECT_NEAR(ink.bottom(), inked.bottom(),
+                        angles[i] == 900 || angles[i] == 1800 ? exact : screenPx);
+        }
+    }
+}
+
+TEST_F(PrintRunWindow, TheBackgroundLandsWhereItsMarginsPutIt) {
+    // Margins of 10 mm left and right and 20 mm at the top, none at the bottom, for a picture of
+    // 400 x 200 pixels on A4: at 600 dpi 236 and 472 pixels from the paper's edges, 4488 x 2244.
+    ProjectSpec p;
+    const QString file = path(QStringLiteral("background.zbl"));
+    const QString pdf = path(QStringLiteral("background.pdf"));
+    writeProject(file, p);
+    TFZembrolat window;
+    open(window, file, pdf);
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    window.backgroundBitmap = std::make_unique<QImage>(picture);
+    window.backgroundLoaded = true;
+    window.borde = QMargins(1000, 2000, 1000, 0);
+    window.ui->IncluirImagen->setChecked(true);
+    window.printSheets(1, 1, 1, true);
+    EXPECT_TRUE(prompt.messages.empty());
+    ASSERT_EQ(pdfPageCount(pdf), 1);
+    const QImage page = renderPage(pdf, 1, folder.path());
+    ASSERT_FALSE(page.isNull());
+    const QRect ink = inkBox(page, page.rect());
+    // The picture's edges, at 300 dpi.
+    EXPECT_NEAR(ink.left(), 236 / 2.0, 1.0);
+    EXPECT_NEAR(ink.top(), 472 / 2.0, 1.0);
+    EXPECT_NEAR(ink.right() + 1, (236 + 4488) / 2.0, 1.0);
+    EXPECT_NEAR(ink.bottom() + 1, (472 + 2244) / 2.0, 1.0);
+}
+
+// Runs action once, from inside the run's message pump, when the progress caption reads text.
+class WhenCaptionReads {
+public:
+    WhenCaptionReads(TFZembrolat& window, const QString& text, std::function<void()> action) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&window, text, action, this] {
+            if (done || window.ui->PProgressCaption->text() != text ||
+                !window.ui->PProgress->isVisible())
+                return;
+            done = true;
+            action();
+        });
+        timer.start();
+    }
+    bool done = false;
+
+private:
+    QTimer timer;
+};
+
+TEST_F(PrintRunWindow, CancelStopsBeforeThePageAndPutsTheWindowBack) {
+    const QString file = path(QStringLiteral("tickets.zbl"));
+    const QString pdf = path(QStringLiteral("tickets.pdf"));
+    ProjectSpec p = numberedTickets(5);
+    LabelSpec names;
+    names.type = 1;
+    names.items = {QStringLiteral("Ana"), QStringLiteral("Luis"), QStringLiteral("Eva"),
+                   QStringLiteral("Juan"), QStringLiteral("Rosa")};
+    names.xMm = 20;
+    names.yMm = 60;
+    p.labels << names;
+    writeProject(file, p);
+    TFZembrolat window;
+    window.show();
+    open(window, file, pdf);
+    MyLabel& number = *window.label_vector[0];
+    MyLabel& name = *window.label_vector[2];
+    window.ui->ListBox2->addItems({QStringLiteral("Ana"), QStringLiteral("Luis")});
+
+    QWidget* const commands[] = {window.ui->PageControl1, window.ui->BitBtn1};
+    for (QWidget* command : commands)
+        ASSERT_TRUE(command->isEnabled());
+    ASSERT_TRUE(window.ui->Imprimir1->isEnabled());
+
+    WhenCaptionReads cancel(window, QStringLiteral("Printing 4 of 5"),
+                            [&] { window.ui->SpeedButton3->click(); });
+    window.printSheets(1, 5, 1, true);
+    EXPECT_TRUE(cancel.done);
+    EXPECT_TRUE(prompt.messages.empty());
+
+    ASSERT_EQ(pdfPageCount(pdf), 3);
+    EXPECT_EQ(pageTexts(pdf), (QStringList{QStringLiteral("100 Ana"), QStringLiteral("110 Luis"),
+                                           QStringLiteral("120 Eva")}));
+    // The labels show their first value again and can be used; the run is over, so rulers and
+    // lists draw again and the commands work.
+    EXPECT_EQ(number.shownText(), QStringLiteral("100"));
+    EXPECT_EQ(name.shownText(), QStringLiteral("Ana"));
+    EXPECT_TRUE(number.isEnabled());
+    EXPECT_TRUE(name.isEnabled());
+    EXPECT_FALSE(cancelPrinting);
+    EXPECT_FALSE(printRunActive());
+    EXPECT_FALSE(window.ui->PProgress->isVisible());
+    EXPECT_TRUE(window.TimerReglas->isActive());
+    EXPECT_TRUE(window.ui->Imprimir1->isEnabled());
+    EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+    EXPECT_TRUE(window.ui->PageControl1->isEnabled());
+    const auto listInk = [&] {
+        window.ui->ListBox2->resize(200, 100);
+        const QImage list =
+            window.ui->ListBox2->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        return inkBox(list, list.rect().adjusted(4, 4, -4, -4));
+    };
+    EXPECT_FALSE(listInk().isEmpty()) << "the list draws its items";
+}
+
+TEST_F(PrintRunWindow, NewDuringARunWaitsUntilTheRunHasWoundUp) {
+    const QString file = path(QStringLiteral("tickets.zbl"));
+    const QString pdf = path(QStringLiteral("tickets.pdf"));
+    writeProject(file, numberedTickets(5));
+    TFZembrolat window;
+    window.show();
+    open(window, file, pdf);
+    QPointer<MyLabel> number = window.label_vector[0];
+
+    bool labelsThereDuringTheRun = false;
+    WhenCaptionReads renew(window, QStringLiteral("Printing 2 of 5"), [&] {
+        window.ui->Nuevo1->trigger();
+        labelsThereDuringTheRun = !number.isNull() && cancelPrinting;
+    });
+    window.printSheets(1, 5, 1, true);
+    EXPECT_TRUE(renew.done);
+    EXPECT_TRUE(labelsThereDuringTheRun);
+    // The page already drawn is printed, then the new document takes over.
+    ASSERT_EQ(pdfPageCount(pdf), 1);
+    EXPECT_EQ(pageTexts(pdf), QStringList{QStringLiteral("100")});
+    QDeadlineTimer deadline(5000);
+    while (!window.label_vector.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(window.label_vector.empty());
+    EXPECT_TRUE(number.isNull());
+    EXPECT_FALSE(cancelPrinting);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The real printing path: the job goes through the private CUPS queue that scripts/test starts
+// and its device writes a PDF file.
+TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS for this test";
+    }
+    reconnectCups();
+    const QString queue = qEnvironmentVariable("ZBL_CUPS_QUEUE", QStringLiteral("zbl-test"));
+    const QString output = qEnvironmentVariable("ZBL_CUPS_OUTPUT");
+    ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
+    // Every job on the queue writes the same file: one test process at a time.
+    QLockFile lock(output + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    ASSERT_TRUE(lock.tryLock(kWaitMs));
+    QFile::remove(output);
+
+    const QString title = QStringLiteral("printrun-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    writeProject(file, numberedTickets(3));
+    const ToolResult run =
+        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    ASSERT_TRUE(run.ok) << run.err.toStdString();
+
+    // The job carries the document's title; wait until the scheduler has finished it.
+    int state = 0;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        if (state >= IPP_JSTATE_CANCELED) break;
+        QThread::msleep(100);
+    }
+    ASSERT_EQ(state, IPP_JSTATE_COMPLETED);
+    ASSERT_EQ(pdfPageCount(output), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(qrOnPage(output, page, folder.path()),
+                  QStringLiteral("TICKET-%1").arg(90 + 10 * page));
+    EXPECT_EQ(pageTexts(output),
+              (QStringList{QStringLiteral("100"), QStringLiteral("110"), QStringLiteral("120")}));
+}
+
+} // namespace

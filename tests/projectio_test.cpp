@@ -1,0 +1,850 @@
+#include "editor/projectio.h"
+
+#include "editor/TFZembrolat.h"
+#include "platform/guard.h"
+#include "platform/printers.h"
+#include "platform/screen.h"
+#include "sheet/mylabel.h"
+#include "sheet/printstate.h"
+#include "sheet/projectfile.h"
+#include "sheet/strings.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sys/mount.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// A damaged file must never make the reader allocate by what the file claims: anything this big
+// stops the test.
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=512:allocator_may_return_null=0";
+}
+#endif
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray exampleBytes() {
+    return readBytes(testDataPath(QStringLiteral("project/example.zbl")));
+}
+
+// Windows on a screen of a chosen scale that answer their dialogs from a script; no print queues
+// (the PDF printer is the only one); errors that escape a command are collected.
+class ProjectWindow : public ::testing::Test {
+protected:
+    NoCupsEnvironment noCups;
+
+    ProjectWindow() {
+        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
+        useScale(1920, 508);
+        cancelPrinting = false;
+    }
+    ~ProjectWindow() override {
+        setUncaughtHandler({});
+        setScreenGeometryOverride({});
+        setProjectFileOpener({});
+        uiSpanish = savedLanguage;
+        cancelPrinting = false;
+    }
+
+    // The scale of windows made (or documents reset) from now on.
+    static void useScale(int pixels, int millimetres) {
+        setScreenGeometryOverride([=] { return ScreenGeometry{pixels, millimetres}; });
+    }
+
+    // A titled, modified document with one label that a failed open or save must leave alone.
+    void makeOwnDocument(TFZembrolat& window) {
+        ownPath = folder.filePath(QStringLiteral("own.zbl"));
+        window.projectPath = ownPath;
+        window.showDocumentTitle();
+        ownLabel = new MyLabel(0, nullptr, ltSequential, true);
+        ownLabel->move(37, 41);
+        window.label_vector.push_back(ownLabel);
+        window.ui->Guardar1->setEnabled(true);
+    }
+    void expectOwnDocumentUntouched(const TFZembrolat& window) {
+        EXPECT_EQ(window.projectPath, ownPath);
+        EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - own"));
+        ASSERT_FALSE(ownLabel.isNull());
+        ASSERT_EQ(window.label_vector.size(), 1u);
+        EXPECT_EQ(window.label_vector[0], ownLabel.data());
+        EXPECT_EQ(ownLabel->pos(), QPoint(37, 41));
+        EXPECT_TRUE(window.isModified());
+    }
+
+    // Texts of the message boxes shown so far (questions with an OK button only).
+    std::vector<QString> messagesShown() const {
+        std::vector<QString> texts;
+        for (const ScriptedPrompter::Shown& shown : prompt.questions)
+            if (shown.buttons == Prompter::Buttons::Ok) texts.push_back(shown.text);
+        for (const ScriptedPrompter::Shown& shown : prompt.messages)
+            texts.push_back(shown.text);
+        return texts;
+    }
+    bool shownMessageStartingWith(const QString& start) const {
+        for (const QString& text : messagesShown())
+            if (text.startsWith(start)) return true;
+        return false;
+    }
+
+    ScriptedPrompter prompt;
+    std::vector<QString> uncaught;
+    QTemporaryDir folder;
+    QString ownPath;
+    QPointer<MyLabel> ownLabel;
+    const bool savedLanguage = uiSpanish;
+};
+
+// The worked example's document, built in the window as a user would leave it.
+void buildExample(TFZembrolat& window) {
+    Ui::TFZembrolat& ui = *window.ui;
+    ui.LabelImpresora->setText(QStringLiteral("Office Laser"));
+    window.setPrinterMissing(false);
+    window.dmOrientation = 1;
+    window.dmPaperSize = 9;
+    ui.LabelPapel->setText(QStringLiteral("A4"));
+    ui.LabelImprimible->setText(QStringLiteral("210 \u00D7 297  mm"));
+    window.papermmx = 209.9733;
+    window.papermmy = 296.96775;
+    window.n_pliegos = 500;
+    window.imagePath = QStringLiteral("C:\\Plantillas\\fondo.png");
+    ui.IncluirImagen->setChecked(false);
+    ui.Image1->setGeometry(0, 0, 794, 1123);
+    window.borde = QMargins(0, 0, 0, 0);
+    window.ajustePredeterminado = 1;
+
+    auto* number = new MyLabel(500, nullptr, ltSequential, true);
+    window.label_vector.push_back(number);
+    number->textoPrevio = QStringLiteral("No.");
+    number->desde = 1;
+    number->hasta = 500;
+    LabelFont blue = number->labelFont;
+    blue.color = QColor(0, 0, 128);
+    number->formatNumber(1);
+    number->setFont(blue);
+    number->setGeometry(100, 50, 120, number->height());
+
+    auto* names = new MyLabel(500, nullptr, ltVariableText, true);
+    window.label_vector.push_back(names);
+    names->vData = {QStringLiteral("Ana P\u00E9rez"), QStringLiteral("Luis G\u00F3mez")};
+    names->formatVariableText(names->vData.first());
+    names->inclinacion = 900;
+    names->alignment = laCenter;
+    LabelFont underlined = names->labelFont;
+    underlined.font.setPointSize(14);
+    underlined.font.setUnderline(true);
+    names->setFont(underlined);
+    names->setGeometry(100, 100, 160, names->height());
+
+    auto* photo = new MyLabel(500, nullptr, ltVariableImage, true);
+    window.label_vector.push_back(photo);
+    photo->vData = {QStringLiteral("C:\\Fotos\\ana.jpg")};
+    photo->imagenEnBlanco = false;
+    photo->setGeometry(200, 50, 113, 113);
+
+    auto* code = new MyLabel(500, nullptr, ltVariableQR, true);
+    window.label_vector.push_back(code);
+    code->vData = {QStringLiteral("A-0001"), QStringLiteral("A-0002")};
+    code->imagenEnBlanco = false;
+    code->setGeometry(300, 50, 113, 113);
+}
+
+bool runDeferredAction(TFZembrolat& window) {
+    if (!window.deferredActionTimer || !window.deferredActionTimer->isActive()) return false;
+    QSignalSpy fired(window.deferredActionTimer, &QTimer::timeout);
+    return fired.wait(5000);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(ProjectWindow, SavesTheExampleByteForByte) {
+    TFZembrolat window;
+    buildExample(window);
+    window.projectPath = folder.filePath(QStringLiteral("example.zbl"));
+    window.ui->Guardar1->setEnabled(true);
+
+    window.ui->Guardar1->trigger();
+
+    EXPECT_TRUE(uncaught.empty()) << uncaught.front().toStdString();
+    EXPECT_EQ(readBytes(window.projectPath), exampleBytes());
+    EXPECT_FALSE(window.isModified());
+    EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - ") + langText(105))
+        << "saving does not change the caption";
+}
+
+TEST_F(ProjectWindow, OpensTheExample) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    const QString path = folder.filePath(QStringLiteral("example.zbl"));
+    ASSERT_TRUE(writeBytes(path, exampleBytes()));
+
+    window.openProject(path);
+
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_FALSE(shownMessageStartingWith(langText(88)));
+    EXPECT_EQ(window.projectPath, path);
+    EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - example"));
+    EXPECT_FALSE(window.isModified());
+
+    // "Office Laser" is not installed here.
+    EXPECT_TRUE(window.isPrinterMissing());
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
+    EXPECT_EQ(window.printerName, QString());
+    EXPECT_EQ(window.dmOrientation, 1);
+    EXPECT_EQ(window.dmPaperSize, 9);
+    EXPECT_EQ(window.paperName, QStringLiteral("A4"));
+    EXPECT_EQ(ui.LabelPapel->text(), QStringLiteral("A4"));
+    EXPECT_EQ(window.papermmx, 209.973);
+    EXPECT_EQ(window.papermmy, 296.968);
+    EXPECT_EQ(ui.LabelImprimible->text(), QStringLiteral("210 \u00D7 297  mm"));
+    EXPECT_EQ(window.n_pliegos, 500u);
+    EXPECT_EQ(ui.Edit10->text(), QStringLiteral("500"));
+    EXPECT_FALSE(ui.IncluirImagen->isChecked());
+    EXPECT_EQ(window.borde, QMargins(0, 0, 0, 0));
+    EXPECT_EQ(window.ajustePredeterminado, 1);
+    // 209.973 and 296.968 mm at 1920 px over 508 mm; the frame covers the sheet, as the file's
+    // printer is missing.
+    EXPECT_EQ(ui.Panel2->size(), QSize(794, 1122));
+    EXPECT_EQ(ui.Shape1->geometry(), QRect(0, 0, 794, 1122));
+
+    ASSERT_EQ(window.label_vector.size(), 4u);
+    const std::vector<QPoint> positions = {{100, 50}, {100, 100}, {200, 50}, {300, 50}};
+    const LabelType kinds[] = {ltSequential, ltVariableText, ltVariableImage, ltVariableQR};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const MyLabel* label = window.label_vector[i];
+        EXPECT_EQ(label->type, kinds[i]);
+        EXPECT_EQ(label->pos(), positions[i]);
+        // Shown on the sheet (the window itself is never shown here).
+        EXPECT_TRUE(label->isVisibleTo(ui.Panel2));
+        EXPECT_EQ(label->nPliegos, 500u);
+    }
+    EXPECT_EQ(window.selectedLabel, window.label_vector[0]);
+
+    const MyLabel& number = *window.label_vector[0];
+    EXPECT_EQ(number.texto, QStringLiteral("No.0001"));
+    EXPECT_EQ(number.shownText(), QStringLiteral("No.0001"));
+    EXPECT_TRUE(number.frameShown);
+    EXPECT_TRUE(number.isTransparent());
+    EXPECT_EQ(number.desde, 1);
+    EXPECT_EQ(number.hasta, 500);
+    EXPECT_EQ(number.incremento, 1);
+    EXPECT_EQ(number.digitos, 4);
+    EXPECT_EQ(number.completarCon, QLatin1Char('0'));
+    EXPECT_EQ(number.textoPrevio, QStringLiteral("No."));
+    EXPECT_EQ(number.canvasFont.font.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(number.canvasFont.font.pointSize(), 20);
+    EXPECT_EQ(number.canvasFont.color, QColor(0, 0, 128));
+    EXPECT_EQ(number.fontColor, 128 * 65536);
+
+    const MyLabel& names = *window.label_vector[1];
+    EXPECT_EQ(names.texto, QStringLiteral("Ana P\u00E9rez"));
+    EXPECT_EQ(names.vData,
+              QStringList({QStringLiteral("Ana P\u00E9rez"), QStringLiteral("Luis G\u00F3mez")}));
+    EXPECT_EQ(names.inclinacion, 900);
+    EXPECT_EQ(names.textAngle(), 900);
+    EXPECT_EQ(names.alignment, laCenter);
+    EXPECT_EQ(names.canvasFont.font.pointSize(), 14);
+    EXPECT_TRUE(names.canvasFont.font.underline());
+    EXPECT_FALSE(names.canvasFont.font.bold());
+    EXPECT_FALSE(names.frameShown);
+
+    // The photo is not there: the broken-image picture, and its error kept for the list.
+    const MyLabel& photo = *window.label_vector[2];
+    EXPECT_EQ(photo.size(), QSize(113, 113));
+    EXPECT_EQ(photo.vData, QStringList{QStringLiteral("C:\\Fotos\\ana.jpg")});
+    EXPECT_EQ(photo.failedItems, std::vector<uint32_t>{0});
+    ASSERT_EQ(photo.itemErrors.size(), 1u);
+    EXPECT_FALSE(photo.itemErrors.begin()->second.isEmpty());
+    EXPECT_EQ(photo.bitmap, QImage(QStringLiteral(":/BrokenImage.bmp")));
+
+    const MyLabel& code = *window.label_vector[3];
+    EXPECT_EQ(code.size(), QSize(113, 113));
+    EXPECT_EQ(code.vData, QStringList({QStringLiteral("A-0001"), QStringLiteral("A-0002")}));
+    EXPECT_EQ(code.currentItem, QStringLiteral("A-0001"));
+    EXPECT_FALSE(code.bitmap.isNull());
+    EXPECT_FALSE(code.imagenEnBlanco);
+
+    // Saved again, the image and QR lists are still there.
+    const QString again = folder.filePath(QStringLiteral("again.zbl"));
+    prompt.files = {again};
+    window.saveProjectAs();
+    const ProjectParseResult saved = loadProjectFile(again);
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(saved.data.labels.size(), 4u);
+    EXPECT_EQ(saved.data.labels[2].vData, photo.vData);
+    EXPECT_EQ(saved.data.labels[3].vData, code.vData);
+    EXPECT_EQ(saved.data.labels[1].vData, names.vData);
+}
+
+TEST_F(ProjectWindow, WriteThenReadGivesBackEveryPosition) {
+    struct Scale {
+        int pixels;
+        int millimetres;
+    };
+    for (const Scale scale :
+         {Scale{1920, 508}, Scale{1920, 527}, Scale{3840, 600}, Scale{1366, 344}}) {
+        SCOPED_TRACE(testing::Message() << scale.pixels << "/" << scale.millimetres);
+        useScale(scale.pixels, scale.millimetres);
+        TFZembrolat window;
+        constexpr int kFirst = -500;
+        constexpr int kLast = 5000;
+        for (int left = kFirst; left <= kLast; ++left) {
+            auto* label = new MyLabel(0, nullptr, ltSequential, false);
+            label->move(left, kFirst + kLast - left);
+            window.label_vector.push_back(label);
+        }
+        window.projectPath = folder.filePath(QStringLiteral("positions.zbl"));
+        window.saveProject();
+        window.openProject(window.projectPath);
+
+        ASSERT_EQ(window.label_vector.size(), size_t(kLast - kFirst + 1));
+        int wrong = 0;
+        for (int left = kFirst; left <= kLast; ++left) {
+            const QPoint at = window.label_vector[size_t(left - kFirst)]->pos();
+            if (at != QPoint(left, kFirst + kLast - left) && ++wrong < 5)
+                ADD_FAILURE() << "left " << left << " came back as " << at.x() << ", " << at.y();
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ProjectWindow, OldVersions) {
+    // A text label at 12 (whole mm below 103, else tenths of a mm) counting from 4 with the old
+    // Roman code 1, and an image label, whose positions are always tenths.
+    const QString body = QStringLiteral("[Etiqueta_0]\nType=0\nTexto=x\nX_mm=12\nY_mm=24\n"
+                                        "Desde=4\nNumeracion=1\n"
+                                        "[Etiqueta_1]\nType=2\nvDataSize=0\nX_mm=12\nY_mm=24\n"
+                                        "Width=40\nHeight=40\nimagenEnBlanco=1\n");
+    struct Row {
+        const char* name;
+        const char* firstLine;
+        QPoint textAt;
+        NumeralSystem numeracion;
+    };
+    // 12 mm is 45 px at 1920 px over 508 mm, 1.2 mm 5 px.
+    const Row rows[] = {
+        {"no version line", "", {45, 91}, nsRoman},
+        {"102", "major_minor_version=102\n", {45, 91}, nsRoman},
+        {"103", "major_minor_version=103\n", {5, 9}, nsRoman},
+        {"301", "major_minor_version=301\n", {5, 9}, nsRoman},
+        {"302", "major_minor_version=302\n", {5, 9}, nsChinese},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QString::fromLatin1(row.name) + ".zbl");
+        ASSERT_TRUE(writeBytes(path, (QString::fromLatin1(row.firstLine) + body).toUtf8()));
+        TFZembrolat window;
+        window.openProject(path);
+        ASSERT_EQ(window.projectPath, path);
+        ASSERT_EQ(window.label_vector.size(), 2u);
+        const MyLabel& number = *window.label_vector[0];
+        EXPECT_EQ(number.pos(), row.textAt);
+        EXPECT_EQ(number.numeracion, row.numeracion);
+        EXPECT_EQ(number.texto,
+                  row.numeracion == nsRoman ? QStringLiteral("IV") : QStringLiteral("\u8086"));
+        EXPECT_EQ(window.label_vector[1]->pos(), QPoint(5, 9));
+        EXPECT_EQ(window.label_vector[1]->size(), QSize(40, 40));
+    }
+}
+
+// Damaged files, opened over a modified document of the user's (answered No): each either opens
+// or shows its message and leaves that document as it was, path included, so that its next Save
+// goes where it always went.
+TEST_F(ProjectWindow, DamagedFilesOpenOrLeaveTheDocumentAlone) {
+    const QByteArray example = exampleBytes();
+    ASSERT_FALSE(example.isEmpty());
+    const QByteArray head = "major_minor_version=905\n[Impresora]\n";
+    std::mt19937 random(20240611);
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(random() & 0xFF);
+
+    struct Row {
+        QString name;
+        QByteArray bytes;
+        int textId;     // 0: the file opens
+        QString detail; // after the text (for 88)
+        std::function<void(const TFZembrolat&)> check;
+    };
+    std::vector<Row> rows;
+    // Cut after every line: it fails while a count of items, the five lines of a picture label
+    // or the three colour lines are incomplete.
+    const std::vector<int> failing = {39, 40, 46, 47, 48, 64, 65, 71, 72, 73, 74,
+                                      75, 76, 77, 80, 81, 82, 83, 84, 85, 86, 87};
+    qsizetype cut = 3;
+    for (int lines = 1; lines <= 88; ++lines) {
+        cut = example.indexOf('\n', cut) + 1;
+        const bool fails = std::find(failing.begin(), failing.end(), lines) != failing.end();
+        rows.push_back(
+            {QStringLiteral("cut after line %1").arg(lines), example.left(cut), fails ? 88 : 0,
+             fails ? QStringLiteral("List index out of bounds (%1)").arg(lines) : QString(),
+             nullptr});
+    }
+    const auto sameAsExample = [](const TFZembrolat& w) {
+        ASSERT_EQ(w.label_vector.size(), 4u);
+        EXPECT_EQ(w.label_vector[1]->texto, QStringLiteral("Ana P\u00E9rez"));
+        EXPECT_EQ(w.label_vector[3]->pos(), QPoint(300, 50));
+        EXPECT_EQ(w.n_pliegos, 500u);
+    };
+    rows.push_back({QStringLiteral("vDataSize=2147483647"),
+                    head + "[Etiqueta_0]\nType=1\nvDataSize=2147483647\nvDataItem=a\n", 88,
+                    QStringLiteral("List index out of bounds (6)"), nullptr});
+    rows.push_back({QStringLiteral("vDataSize=99999999999"),
+                    head + "[Etiqueta_0]\nType=1\nvDataSize=99999999999\nvDataItem=a\n", 88,
+                    QStringLiteral("stoi argument out of range"), nullptr});
+    rows.push_back({QStringLiteral("Type=x"), head + "[Etiqueta_0]\nType=x\n", 88,
+                    QStringLiteral("invalid stoi argument"), nullptr});
+    rows.push_back({QStringLiteral("Digitos=2000000000"),
+                    head + "[Etiqueta_0]\nType=0\nTexto=a\nDesde=7\nDigitos=2000000000\n", 0,
+                    QString(), [](const TFZembrolat& w) {
+                        ASSERT_EQ(w.label_vector.size(), 1u);
+                        EXPECT_EQ(w.label_vector[0]->digitos, 1000);
+                        EXPECT_EQ(w.label_vector[0]->texto, QString(999, u'0') + u'7');
+                    }});
+    rows.push_back({QStringLiteral("Width=2000000000"),
+                    head + "[Etiqueta_0]\nType=2\nvDataSize=0\nX_mm=1\nY_mm=1\n"
+                           "Width=2000000000\nHeight=2000000000\nimagenEnBlanco=1\n",
+                    0, QString(), [](const TFZembrolat& w) {
+                        ASSERT_EQ(w.label_vector.size(), 1u);
+                        EXPECT_EQ(w.label_vector[0]->size(), QSize(30, 30));
+                    }});
+    rows.push_back({QStringLiteral("papermmx=1e308"),
+                    head + "papermmx=1e308\npapermmy=1e400\n[Etiqueta_0]\nType=0\nTexto=a\n", 0,
+                    QString(), [](const TFZembrolat& w) {
+                        // The paper of the printer the reset chose.
+                        EXPECT_GT(w.papermmx, 50.0);
+                        EXPECT_LT(w.papermmx, 1000.0);
+                        EXPECT_LT(w.ui->Panel2->width(), 5000);
+                    }});
+    rows.push_back({QStringLiteral("empty file"), QByteArray(), 88,
+                    QStringLiteral("No project data"), nullptr});
+    rows.push_back(
+        {QStringLiteral("random bytes"), noise, 88, QStringLiteral("No project data"), nullptr});
+    rows.push_back({QStringLiteral("Latin-1 copy"),
+                    readBytes(testDataPath(QStringLiteral("project/example-cp1252.zbl"))), 0,
+                    QString(), sameAsExample});
+    rows.push_back({QStringLiteral("UTF-16 copy"),
+                    readBytes(testDataPath(QStringLiteral("project/example-utf16le.zbl"))), 0,
+                    QString(), sameAsExample});
+    rows.push_back(
+        {QStringLiteral("a file that is not there"), QByteArray(), 86, QString(), nullptr});
+    rows.push_back({QStringLiteral("a folder"), QByteArray(), 86, QString(), nullptr});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        QString path = folder.filePath(QStringLiteral("damaged.zbl"));
+        if (row.name == QStringLiteral("a file that is not there")) {
+            path = folder.filePath(QStringLiteral("nowhere.zbl"));
+        } else if (row.name == QStringLiteral("a folder")) {
+            path = folder.filePath(QStringLiteral("folder.zbl"));
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            ASSERT_TRUE(writeBytes(path, row.bytes));
+        }
+        ScriptedPrompter script;
+        TFZembrolat window;
+        makeOwnDocument(window);
+        script.answers = {idNo};
+
+        window.openProject(path);
+
+        EXPECT_TRUE(uncaught.empty());
+        ASSERT_GE(script.questions.size(), 1u);
+        EXPECT_EQ(script.questions[0].buttons, Prompter::Buttons::YesNoCancel);
+        std::vector<ScriptedPrompter::Shown> failures;
+        for (const ScriptedPrompter::Shown& shown : script.questions)
+            if (shown.text.startsWith(langText(86)) || shown.text.startsWith(langText(88)))
+                failures.push_back(shown);
+        if (row.textId == 0) {
+            EXPECT_TRUE(failures.empty()) << failures.front().text.toStdString();
+            EXPECT_EQ(window.projectPath, path);
+            EXPECT_FALSE(window.isModified());
+            EXPECT_TRUE(ownLabel.isNull());
+            for (const MyLabel* label : window.label_vector)
+                EXPECT_TRUE(label->isVisibleTo(window.ui->Panel2));
+            if (row.check) row.check(window);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].caption, langText(78));
+        if (row.textId == 88) {
+            EXPECT_EQ(failures[0].text, langText(88) + row.detail);
+            EXPECT_EQ(failures[0].icon, Prompter::Icon::None);
+        } else {
+            EXPECT_TRUE(failures[0].text.startsWith(langText(86) + path + QStringLiteral("\n(")));
+            EXPECT_EQ(failures[0].icon, Prompter::Icon::Error);
+        }
+        expectOwnDocumentUntouched(window);
+
+        // The next Save writes the user's own file, never the one that failed to open.
+        const QByteArray damagedBefore = readBytes(path);
+        window.ui->Guardar1->trigger();
+        EXPECT_TRUE(uncaught.empty());
+        EXPECT_EQ(readBytes(path), damagedBefore);
+        const ProjectParseResult own = loadProjectFile(ownPath);
+        ASSERT_TRUE(own.ok);
+        EXPECT_EQ(own.data.labels.size(), 1u);
+    }
+}
+
+TEST_F(ProjectWindow, OpenFromTheMenuClosesTheDocumentOnlyOnceTheFileIsRead) {
+    const QString damaged = folder.filePath(QStringLiteral("damaged.zbl"));
+    // Cut in the middle of a label's items.
+    ASSERT_TRUE(writeBytes(damaged, exampleBytes().left(exampleBytes().indexOf("vDataItem=Luis"))));
+    const QString good = folder.filePath(QStringLiteral("good.zbl"));
+    ASSERT_TRUE(writeBytes(good, exampleBytes()));
+
+    TFZembrolat window;
+    makeOwnDocument(window);
+    prompt.files = {damaged};
+    prompt.answers = {idNo};
+    window.ui->Abrir1->trigger();
+    // Asked, but nothing closed before the file has been read.
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    expectOwnDocumentUntouched(window);
+    ASSERT_TRUE(runDeferredAction(window));
+    ASSERT_EQ(prompt.questions.size(), 2u);
+    EXPECT_TRUE(prompt.questions[1].text.startsWith(langText(88)));
+    expectOwnDocumentUntouched(window);
+
+    // Answered No once more, a readable file replaces the document without a second question.
+    prompt.files = {good};
+    prompt.answers = {idNo};
+    window.ui->Abrir1->trigger();
+    ASSERT_TRUE(runDeferredAction(window));
+    EXPECT_EQ(prompt.questions.size(), 3u);
+    EXPECT_TRUE(ownLabel.isNull());
+    EXPECT_EQ(window.projectPath, good);
+    EXPECT_EQ(window.label_vector.size(), 4u);
+    EXPECT_FALSE(window.isModified());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The first item of each image and QR label after an open: a picture, a placeholder, nothing,
+// or the broken-image picture with the loader's reason kept for the list.
+TEST_F(ProjectWindow, FirstPicturesOfImageAndQrLabels) {
+    TFZembrolat window;
+    const QString png = testDataPath(QStringLiteral("images/rect.png"));
+    const QString missing = folder.filePath(QStringLiteral("gone.png"));
+    const QImage untouched(7, 7, QImage::Format_RGB32);
+    struct Row {
+        const char* name;
+        LabelType type;
+        bool blank;
+        QStringList items;
+        enum { Untouched, Empty, Loaded, Broken, Symbol } bitmap;
+    };
+    const Row rows[] = {
+        {"image placeholder", ltVariableImage, true, {png}, Row::Untouched},
+        {"image without items", ltVariableImage, false, {}, Row::Untouched},
+        {"image", ltVariableImage, false, {png, missing}, Row::Loaded},
+        {"image no loader takes",
+         ltVariableImage,
+         false,
+         {QStringLiteral("a.xyz"), png},
+         Row::Empty},
+        {"image not there", ltVariableImage, false, {missing, png}, Row::Broken},
+        {"QR placeholder", ltVariableQR, true, {QStringLiteral("A-1")}, Row::Untouched},
+        {"QR without items", ltVariableQR, false, {}, Row::Untouched},
+        {"QR",
+         ltVariableQR,
+         false,
+         {QStringLiteral("No 000123"), QStringLiteral("x")},
+         Row::Symbol},
+    };
+    std::vector<MyLabel*> images;
+    std::vector<MyLabel*> codes;
+    for (const Row& row : rows) {
+        auto* label = new MyLabel(0, nullptr, row.type, true);
+        window.label_vector.push_back(label);
+        label->resize(113, 113);
+        label->imagenEnBlanco = row.blank;
+        label->vData = row.items;
+        label->bitmap = untouched;
+        (row.type == ltVariableImage ? images : codes).push_back(label);
+    }
+    window.loadImageLabels(images);
+    window.loadQrLabels(codes);
+
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const MyLabel& label = *window.label_vector[i];
+        EXPECT_EQ(label.failedItems.empty(), row.bitmap != Row::Broken);
+        EXPECT_EQ(label.itemErrors.empty(), row.bitmap != Row::Broken);
+        switch (row.bitmap) {
+        case Row::Untouched:
+            EXPECT_EQ(label.bitmap, untouched);
+            break;
+        case Row::Empty:
+            EXPECT_TRUE(label.bitmap.isNull());
+            break;
+        case Row::Loaded:
+            EXPECT_EQ(label.bitmap.convertToFormat(QImage::Format_RGB32),
+                      QImage(png).convertToFormat(QImage::Format_RGB32));
+            break;
+        case Row::Broken:
+            EXPECT_EQ(label.bitmap, QImage(QStringLiteral(":/BrokenImage.bmp")));
+            EXPECT_EQ(label.failedItems, std::vector<uint32_t>{0});
+            ASSERT_EQ(label.itemErrors.count(missing), 1u);
+            EXPECT_FALSE(label.itemErrors.at(missing).isEmpty());
+            break;
+        case Row::Symbol: {
+            EXPECT_EQ(label.currentItem, row.items.first());
+            ASSERT_FALSE(label.bitmap.isNull());
+            if (zbarimg.isEmpty()) break;
+            // Enlarged, with a white margin, for the scanner.
+            QImage scan(label.bitmap.width() * 4 + 80, label.bitmap.height() * 4 + 80,
+                        QImage::Format_RGB32);
+            scan.fill(Qt::white);
+            {
+                QPainter painter(&scan);
+                painter.drawImage(
+                    QRect(40, 40, label.bitmap.width() * 4, label.bitmap.height() * 4),
+                    label.bitmap);
+            }
+            const QString file = folder.filePath(QStringLiteral("qr.png"));
+            ASSERT_TRUE(scan.save(file));
+            QProcess zbar;
+            zbar.start(zbarimg, {QStringLiteral("--quiet"), QStringLiteral("--raw"), file});
+            ASSERT_TRUE(zbar.waitForFinished(30000));
+            EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), row.items.first());
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
+    const QString pdf = pdfPrinterName();
+    ASSERT_FALSE(pdf.isEmpty());
+    struct Row {
+        const char* name;
+        std::optional<QString> printerLine;
+        bool found;
+    };
+    const Row rows[] = {
+        {"installed, other case", QStringLiteral("PrinterName=") + pdf.toUpper() + u'\n', true},
+        {"not installed", QStringLiteral("PrinterName=Office Laser\n"), false},
+        {"empty name", QStringLiteral("PrinterName=\n"), false},
+        {"no printer line", std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QStringLiteral("printer.zbl"));
+        ASSERT_TRUE(writeBytes(path, (QStringLiteral("major_minor_version=905\n") +
+                                      row.printerLine.value_or(QString()) +
+                                      QStringLiteral("papermmx=100\npapermmy=150\n"))
+                                         .toUtf8()));
+        TFZembrolat window;
+        const Ui::TFZembrolat& ui = *window.ui;
+        window.openProject(path);
+        ASSERT_EQ(window.projectPath, path);
+        const QRect sheet(0, 0, window.mmToPxX(100), window.mmToPxY(150));
+        EXPECT_EQ(ui.Panel2->geometry().size(), sheet.size());
+        if (row.found) {
+            EXPECT_FALSE(window.isPrinterMissing());
+            EXPECT_EQ(window.printerName, pdf);
+            EXPECT_EQ(ui.LabelImpresora->text(), pdf);
+            EXPECT_EQ(ui.Shape1->geometry(), window.printableArea());
+        } else {
+            EXPECT_EQ(window.isPrinterMissing(), row.printerLine.has_value());
+            if (row.printerLine) {
+                EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
+            }
+            EXPECT_EQ(window.printerName, QString());
+            EXPECT_EQ(ui.Shape1->geometry(), sheet);
+        }
+        EXPECT_FALSE(window.isModified());
+        // Saved while missing, the printer caption goes into the file and marks it again.
+        if (row.printerLine && !row.found) {
+            window.saveProject();
+            const ProjectParseResult saved = loadProjectFile(path);
+            ASSERT_TRUE(saved.ok);
+            EXPECT_EQ(saved.data.printerName, langText(102));
+        }
+    }
+}
+
+// A file that takes every write until `limit` bytes, then fails as a full disk does.
+class FailingSaveFile : public QSaveFile {
+public:
+    FailingSaveFile(const QString& path, qint64 limit) : QSaveFile(path), limit(limit) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (written >= limit) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        const qint64 n = QSaveFile::writeData(data, std::min(size, limit - written));
+        if (n > 0) written += n;
+        return n;
+    }
+
+private:
+    qint64 limit;
+    qint64 written = 0;
+};
+
+// What every failed save must look like: the old bytes (or folder) still there, nothing left
+// beside them, the error shown, the document still modified and bound to its file.
+class SaveFailure : public ProjectWindow {
+protected:
+    // A document whose file is larger than one write, so that a write can fail in the middle.
+    void makeLargeDocument(TFZembrolat& window, const QString& path) {
+        auto* names = new MyLabel(0, nullptr, ltVariableText, true);
+        QStringList items;
+        for (int i = 0; i < 60000; ++i)
+            items.append(QStringLiteral("Participant number %1").arg(i));
+        names->vData = items;
+        window.label_vector.push_back(names);
+        window.projectPath = path;
+        window.ui->Guardar1->setEnabled(true);
+    }
+
+    void expectFailedSave(const TFZembrolat& window, const QString& path,
+                          const QByteArray& oldBytes, const QStringList& oldEntries,
+                          const QString& reason) {
+        ASSERT_EQ(uncaught.size(), 1u);
+        EXPECT_TRUE(uncaught[0].startsWith(langText(87).trimmed()));
+        EXPECT_TRUE(uncaught[0].contains(path));
+        if (!reason.isEmpty()) {
+            EXPECT_TRUE(uncaught[0].contains(reason)) << uncaught[0].toStdString();
+        }
+        EXPECT_EQ(readBytes(path), oldBytes);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  oldEntries);
+        EXPECT_TRUE(window.isModified());
+        EXPECT_TRUE(window.ui->Guardar1->isEnabled());
+        EXPECT_EQ(window.projectPath, path);
+    }
+
+    static QStringList entries(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+TEST_F(SaveFailure, AWriteFailingMidway) {
+    const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
+    const QByteArray oldBytes = exampleBytes();
+    ASSERT_TRUE(writeBytes(path, oldBytes));
+    setProjectFileOpener(
+        [](const QString& p) { return std::make_unique<FailingSaveFile>(p, 1500000); });
+
+    TFZembrolat window;
+    makeLargeDocument(window, path);
+    ASSERT_GT(serializeProject(projectDataFromWindow(window)).size(), 2000000);
+    window.ui->Guardar1->trigger();
+    expectFailedSave(window, path, oldBytes, entries(folder.path()),
+                     QStringLiteral("No space left on device"));
+
+    // Asked before the document goes, the same failure is shown, then the save dialog, and the
+    // document stays whatever that dialog answers.
+    uncaught.clear();
+    prompt.answers = {idYes};
+    window.ui->Nuevo1->trigger();
+    EXPECT_TRUE(uncaught.empty());
+    ASSERT_EQ(prompt.questions.size(), 2u);
+    EXPECT_EQ(prompt.questions[1].icon, Prompter::Icon::Error);
+    EXPECT_TRUE(prompt.questions[1].text.contains(QStringLiteral("No space left on device")));
+    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+    EXPECT_TRUE(prompt.fileDialogs[0].save);
+    EXPECT_EQ(window.label_vector.size(), 1u);
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(readBytes(path), oldBytes);
+
+    // Once the device works again, the same document saves.
+    setProjectFileOpener({});
+    window.ui->Guardar1->trigger();
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_FALSE(window.isModified());
+    const ProjectParseResult saved = loadProjectFile(path);
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(saved.data.labels.size(), 1u);
+    EXPECT_EQ(saved.data.labels[0].vData.size(), 60000);
+}
+
+TEST_F(SaveFailure, APathThatIsAFolder) {
+    const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(writeBytes(path + QStringLiteral("/inside.txt"), "kept"));
+
+    TFZembrolat window;
+    makeLargeDocument(window, path);
+    window.ui->Guardar1->trigger();
+    expectFailedSave(window, path, QByteArray(), entries(folder.path()), QString());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(readBytes(path + QStringLiteral("/inside.txt")), QByteArray("kept"));
+}
+
+TEST_F(SaveFailure, AFullDisk) {
+    const QString mountPoint = folder.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QByteArray where = QFile::encodeName(mountPoint);
+    if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "); needs root";
+    const auto unmount = qScopeGuard([&] { umount2(where.constData(), MNT_DETACH); });
+
+    const QString path = mountPoint + QStringLiteral("/raffle.zbl");
+    const QByteArray oldBytes = exampleBytes();
+    ASSERT_TRUE(writeBytes(path, oldBytes));
+    // Fill what is left.
+    {
+        QFile filler(mountPoint + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    const QStringList before = entries(mountPoint);
+
+    TFZembrolat window;
+    makeLargeDocument(window, path);
+    window.ui->Guardar1->trigger();
+    expectFailedSave(window, path, oldBytes, before, QString());
+}
+
+} // namespace
