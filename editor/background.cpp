@@ -15,6 +15,7 @@
 #include "ui_TFZembrolat.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QPointer>
@@ -38,12 +39,6 @@ QString fileNameOf(const QString& path) {
     const qsizetype slash =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return slash < 0 ? QString() : path.left(slash + 1);
 }
 
 void setFileCaptionColour(QLabel* caption, bool missing) {
@@ -149,7 +144,12 @@ void TFZembrolat::reloadBackgroundImage() {
         backgroundLoaded = true;
     };
     // A file that cannot be decoded keeps the picture there was, drawn for the sheet as it is now.
-    const auto keep = [this] {
+    // A load overtaken while it waited (by another load, or by another document) leaves the
+    // window to whoever overtook it.
+    const uint64_t epoch = documentEpoch();
+    const uint64_t serial = backgroundLoadSerial + 1;
+    const auto keep = [this, epoch, serial] {
+        if (documentEpoch() != epoch || backgroundLoadSerial != serial) return;
         if (backgroundBitmap && !backgroundBitmap->isNull())
             drawBackgroundImage(*backgroundBitmap, ui->Image1);
     };
@@ -162,7 +162,9 @@ void TFZembrolat::reloadBackgroundImage() {
         return;
     }
     // The image may have moved with the project into the project's folder.
-    const QString projectFolder = isUntitled() ? QString() : folderOf(projectPath);
+    // A project named on the command line may be relative to the working folder.
+    const QString projectFolder =
+        isUntitled() ? QString() : QFileInfo(projectPath).absolutePath() + QLatin1Char('/');
     const QString besideProject = projectFolder + fileNameOf(imagePath);
     if (!projectFolder.isEmpty() && fileExists(besideProject)) {
         if (loadBackgroundImage(besideProject))

@@ -10,6 +10,7 @@
 #include "sheet/mylabel.h"
 #include "sheet/printerpaper.h"
 #include "sheet/printersetupdialog.h"
+#include "sheet/printstate.h"
 #include "sheet/prompt.h"
 #include "sheet/strings.h"
 
@@ -109,7 +110,12 @@ void TFZembrolat::setupPrinter() {
         readPrinterPaper();
         ui->Panel2->resize(mmToPxX(papermmx), mmToPxY(papermmy));
         drawRulers();
-        if (!imagePath.isEmpty()) reloadBackgroundImage();
+        if (!imagePath.isEmpty()) {
+            // A conversion lets commands run: a document closed meanwhile is not this one.
+            const uint64_t epoch = documentEpoch();
+            reloadBackgroundImage();
+            if (documentEpoch() != epoch) return;
+        }
         keepLabelsInsidePage(label_vector, mmToPxX(papermmx), mmToPxY(papermmy));
         ui->Guardar1->setEnabled(true);
         setPrinterMissing(false);

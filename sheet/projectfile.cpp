@@ -143,6 +143,10 @@ constexpr double kMaxPaperMm = 3276.7; // the printer's 16-bit tenths of a milli
 constexpr int32_t kMaxLabelPx = 100000;
 constexpr int32_t kMaxFontPt = 1000;
 constexpr int32_t kMaxDigitos = 1000;
+// Positions a kilometre off the sheet are damage; further out, a right or bottom edge in screen
+// pixels would no longer fit in an int.
+constexpr double kMaxPositionMm = 1e6;
+constexpr int32_t kMaxPositionPx = 1000000;
 
 void readPaperMm(QStringView value, std::optional<double>& target) {
     double v = 0.0;
@@ -154,7 +158,7 @@ void readPaperMm(QStringView value, std::optional<double>& target) {
 void readPosition(QStringView value, bool wholeMm, std::optional<ProjectPosition>& target) {
     double v = 0.0;
     if (!streamNumber(value.toString(), v) || !std::isfinite(v)) return;
-    if (std::fabs(v) > double(std::numeric_limits<int32_t>::max())) return;
+    if (std::fabs(v) > (wholeMm ? kMaxPositionMm : kMaxPositionMm * 10.0)) return;
     target = ProjectPosition{v, wholeMm};
 }
 
@@ -234,11 +238,9 @@ private:
         } else if (key(line, u"ImprimirImagen=", v)) {
             data.imprimirImagen = strictInteger(v) != 0;
         } else if (key(line, u"img_Left=", v)) {
-            data.imgLeft = streamIntegerInRange(v, std::numeric_limits<int32_t>::min(),
-                                                std::numeric_limits<int32_t>::max());
+            data.imgLeft = streamIntegerInRange(v, -kMaxPositionPx, kMaxPositionPx);
         } else if (key(line, u"img_Top=", v)) {
-            data.imgTop = streamIntegerInRange(v, std::numeric_limits<int32_t>::min(),
-                                               std::numeric_limits<int32_t>::max());
+            data.imgTop = streamIntegerInRange(v, -kMaxPositionPx, kMaxPositionPx);
         } else if (key(line, u"img_Width=", v)) {
             data.imgWidth = streamIntegerInRange(v, 0, kMaxLabelPx);
         } else if (key(line, u"img_Height=", v)) {

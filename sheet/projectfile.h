@@ -138,7 +138,8 @@ inline constexpr qint64 maxProjectFileSize = qint64(1) << 30;
 // inconsistent, a Type=, vDataSize= or ImprimirImagen= value is not an integer, or the text holds
 // no key of the format at all. Values that cannot be read, are not finite or lie outside sane
 // ranges (paper 1 to 3276.7 mm, label sizes 1 to 100,000 px, background sizes 0 to 100,000 px,
-// font 1 to 1000 pt, positions that fit in an int) fall back as their key says; a Digitos= above
+// font 1 to 1000 pt, label positions within 1 km and background positions within 1,000,000 px
+// of the sheet) fall back as their key says; a Digitos= above
 // 1,000 reads as 1,000. Memory stays proportional to the file: counts never size anything.
 ProjectParseResult parseProject(const QByteArray& bytes);
 

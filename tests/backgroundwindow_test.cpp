@@ -1,6 +1,7 @@
 #include "editor/TFZembrolat.h"
 
 #include "platform/screen.h"
+#include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -324,6 +326,21 @@ private:
     QByteArray saved;
 };
 
+// A stand-in rasteriser in folder that writes page as its output once the file go exists.
+bool makeWaitingRasteriser(const QString& folder, const QString& go, const QString& page) {
+    QFile script(QDir(folder).filePath(QStringLiteral("mutool")));
+    if (!script.open(QIODevice::WriteOnly)) return false;
+    script.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                "i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; "
+                                "i=$((i+1)); done\n"
+                                "cp '%2' \"$4\"\n")
+                     .arg(go, page)
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner);
+}
+
 // A document conversion waits for the rasteriser with the window's messages flowing; a second
 // load made meanwhile is the one that counts, and the first is dropped without a word.
 TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
@@ -331,21 +348,7 @@ TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
     ASSERT_TRUE(bin.isValid());
     const QString go = folder.filePath(QStringLiteral("go"));
     const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
-    // A stand-in rasteriser that writes its page once the test says so.
-    const QString tool = bin.filePath(QStringLiteral("mutool"));
-    {
-        QFile script(tool);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
-                                    "i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; "
-                                    "i=$((i+1)); done\n"
-                                    "cp '%2' \"$4\"\n")
-                         .arg(go, page)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner);
-    }
+    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
     ScopedPath path(bin.path());
     const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
     const QString newer = makeImage(QStringLiteral("newer.png"), QSize(77, 33), Qt::red);
@@ -391,6 +394,84 @@ TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A project's background that converts while another project is opened: the project opened
+// meanwhile is the document, with its own background and not marked modified.
+TEST_F(BackgroundWindow, AProjectOpenedWhileTheLastOnesBackgroundConvertsStaysUnmodified) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString go = folder.filePath(QStringLiteral("go"));
+    const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
+    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
+    ScopedPath path(bin.path());
+    const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
+    const QString picture = makeImage(QStringLiteral("second.png"), QSize(77, 33), Qt::red);
+    const auto project = [&](const QString& name, const QString& background) {
+        return makeFile(name, "major_minor_version=905\n[Imagen]\nPath=" + background.toUtf8() +
+                                  "\nImprimirImagen=0\n");
+    };
+    const QString first = project(QStringLiteral("first.zbl"), document);
+    const QString second = project(QStringLiteral("second.zbl"), picture);
+
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    prompt.answers = {idNo, idNo};
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (opened || ui.PProgress->isHidden()) return;
+        opened = true;
+        window.openProject(second);
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    poll.start();
+
+    window.openProject(first);
+    poll.stop();
+
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(window.projectPath, second);
+    EXPECT_EQ(window.imagePath, picture);
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("77 \u00D7 33 px"));
+    EXPECT_FALSE(window.isModified());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+// Printer set-up draws the background again for the new sheet; a New while that conversion
+// waits leaves a new document that nothing has modified.
+TEST_F(BackgroundWindow, ANewDocumentMadeWhileSetUpRedrawsTheBackgroundStaysUnmodified) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString go = folder.filePath(QStringLiteral("go"));
+    const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
+    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
+    ScopedPath path(bin.path());
+
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.imagePath = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
+    setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+    bool renewed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (renewed || ui.PProgress->isHidden()) return;
+        renewed = true;
+        window.Nuevo1Click();
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    poll.start();
+
+    window.setupPrinter();
+    poll.stop();
+    setModalRunner({});
+
+    ASSERT_TRUE(renewed);
+    EXPECT_TRUE(window.isUntitled());
+    EXPECT_TRUE(window.imagePath.isEmpty());
+    EXPECT_FALSE(window.isModified());
+}
+
 // A dropped picture replaces only the picture and its path: the margins, the fit mode and the
 // file caption stay.
 TEST_F(BackgroundWindow, ADroppedPictureKeepsTheMarginsAndTheFileCaption) {
@@ -426,18 +507,29 @@ TEST_F(BackgroundWindow, ReloadLooksBesideTheProjectWhenTheFileMoved) {
     const QString original = elsewhere.filePath(QStringLiteral("form.png"));
     ASSERT_TRUE(green.save(original));
 
+    // A project named on the command line may be a path relative to the working folder.
+    const QString savedFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(savedFolder); });
+    const QString project = folder.filePath(QStringLiteral("job.zbl"));
+    const QString relativeProject = QStringLiteral("job.zbl");
+
     const struct {
         const char* what;
+        QString project;
         QString stored;
         QString loaded;
     } cases[] = {
-        {"the stored path first", original, original},
-        {"a moved file", QStringLiteral("/no/such/folder/form.png"), beside},
-        {"a path written on Windows", QStringLiteral("C:\\Users\\office\\form.png"), beside},
+        {"the stored path first", project, original, original},
+        {"a moved file", project, QStringLiteral("/no/such/folder/form.png"), beside},
+        {"a path written on Windows", project, QStringLiteral("C:\\Users\\office\\form.png"),
+         beside},
+        {"a relative project path", relativeProject, QStringLiteral("C:\\Users\\office\\form.png"),
+         beside},
     };
-    window.projectPath = folder.filePath(QStringLiteral("job.zbl"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        window.projectPath = c.project;
         window.imagePath = c.stored;
         window.backgroundLoaded = false;
         ui.Image1->hide();

@@ -538,11 +538,12 @@ TEST(ProjectFile, ReaderEdgeCases) {
          }},
         {"paper and positions at their limits",
          QStringLiteral("papermmx=3276.7\npapermmy=0.99\n") + textLabel +
-             "X_mm=2147483647\nY_mm=-2147483648.5\n",
+             "X_mm=10000000\nY_mm=-10000000.5\n",
          [&](const ProjectData& d) {
              EXPECT_EQ(d.papermmx, 3276.7);
              EXPECT_FALSE(d.papermmy.has_value());
-             EXPECT_EQ(first(d).x, (ProjectPosition{2147483647.0, false}));
+             // A kilometre from the sheet, in tenths of a millimetre.
+             EXPECT_EQ(first(d).x, (ProjectPosition{10000000.0, false}));
              EXPECT_FALSE(first(d).y.has_value());
          }},
         {"CR, LF and CR LF all end lines",
