@@ -26,6 +26,14 @@ void drawNotXorFrame(QImage& image, int w, int h, Qt::PenStyle style) {
     p.drawRect(0, 0, w - 1, h - 1);
 }
 
+// A label's picture is made at the label's size only up to this many pixels (256 MB): a damaged
+// project file can ask for a label kilometres wide.
+constexpr qint64 maxLabelPicturePixels = qint64(1) << 26;
+
+bool fitsLabelPicture(int w, int h) {
+    return qint64(std::max(w, 1)) * qint64(std::max(h, 1)) <= maxLabelPicturePixels;
+}
+
 QImage whiteImage(int w, int h) {
     QImage image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -76,8 +84,9 @@ void MyLabel::paintTextAt(QPainter& painter, QPoint origin) const {
                      canvasFont.color, angle, transparent ? nullptr : &labelHighlightColor);
 }
 
-void MyLabel::setPicture(const QImage& image) {
+void MyLabel::setPicture(const QImage& image, bool framed) {
     pictureImage = image;
+    pictureFramed = framed;
     update();
 }
 
@@ -93,15 +102,26 @@ void MyLabel::paintEvent(QPaintEvent*) {
         return;
     }
     p.fillRect(rect(), Qt::white);
-    if (pictureImage.isNull()) return;
-    QPoint at(0, 0);
-    if (center)
-        at = QPoint((width() - pictureImage.width()) / 2, (height() - pictureImage.height()) / 2);
-    p.drawImage(at, pictureImage);
+    if (!pictureImage.isNull()) {
+        QPoint at(0, 0);
+        if (center)
+            at = QPoint((width() - pictureImage.width()) / 2,
+                        (height() - pictureImage.height()) / 2);
+        p.drawImage(at, pictureImage);
+    }
+    if (pictureFramed) {
+        p.setPen(QPen(frameColor, 0, Qt::DashDotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(0, 0, width() - 1, height() - 1);
+    }
 }
 
 void MyLabel::drawPlaceholder() {
     if (!imagenEnBlanco) return;
+    if (!fitsLabelPicture(width() + 1, height() + 1)) {
+        setPicture(QImage(), true);
+        return;
+    }
     QImage blank = whiteImage(width() + 1, height() + 1);
     drawNotXorFrame(blank, width(), height(), Qt::DashDotLine);
     setPicture(blank);
@@ -173,6 +193,21 @@ QSize fitPictureSize(int bw, int bh, int w, int h) {
 void paintLabelBitmap(MyLabel* label) {
     const int w = label->width();
     const int h = label->height();
+    if (!fitsLabelPicture(w, h)) {
+        // Only the fitted picture is kept; the label paints its white ground and frame.
+        label->setPicture(QImage(), true);
+        const QImage& source = label->bitmap;
+        if (source.width() == 0 || source.height() == 0)
+            throw Exception(QStringLiteral("Invalid image."));
+        const QSize fit = fitPictureSize(source.width(), source.height(), w, h);
+        if (!fit.isEmpty())
+            label->setPicture(fit == source.size() ? source
+                                                   : source.scaled(fit, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation),
+                              true);
+        label->imagenEnBlanco = false;
+        return;
+    }
     QImage shown = whiteImage(w, h);
     label->setPicture(shown);
     const QImage& source = label->bitmap;

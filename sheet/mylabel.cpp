@@ -94,6 +94,7 @@ MyLabel::MyLabel(MyLabel* source)
     } else {
         imagenEnBlanco = source->imagenEnBlanco;
         center = source->center;
+        pictureFramed = source->pictureFramed;
         pictureImage = source->pictureImage.copy();
         setAttribute(Qt::WA_OpaquePaintEvent);
         bitmap = source->bitmap.copy();

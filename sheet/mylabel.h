@@ -91,7 +91,9 @@ public:
     // The picture an image or QR label shows (not the source picture `bitmap`).
     const QImage& picture() const { return pictureImage; }
     QImage& picture() { return pictureImage; }
-    void setPicture(const QImage& image);
+    // framed: the label draws the dash-dot frame itself (a picture too large to be made at the
+    // label's size holds only the fitted picture).
+    void setPicture(const QImage& image, bool framed = false);
     // Where the picture is drawn inside the label: its top-left corner for text labels, centred
     // for image and QR labels.
     bool isCentered() const { return center; }
@@ -150,6 +152,7 @@ private:
     QPoint start;
     bool transparent = false;
     bool center = false;
+    bool pictureFramed = false;
     bool handlersBound = false;
     bool pressed = false;
 };

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Beyond this side the raster painter cannot draw the picture anyway.
-constexpr int64_t maxPictureSide = 32767;
+// A symbol picture is made at the label's width: a damaged project file can ask for a label
+// kilometres wide. 8192 px (256 MB) is over two metres on any screen.
+constexpr int64_t maxPictureSide = 8192;
 
 struct QrcodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }

@@ -104,6 +104,35 @@ TEST_F(LabelDrawTest, PictureIsFittedCentredAndFramed) {
     EXPECT_FALSE(label.imagenEnBlanco);
 }
 
+// A label far larger than any sheet (a damaged file can ask for one) keeps only its fitted
+// picture, and still shows its white ground, picture and frame.
+TEST_F(LabelDrawTest, HugeLabelsKeepOnlyTheFittedPicture) {
+    MyLabel label(1, nullptr, ltVariableImage, true);
+    label.resize(100000, 100000);
+    label.drawPlaceholder();
+    EXPECT_TRUE(label.picture().isNull());
+
+    label.bitmap = QImage(400, 200, QImage::Format_RGB32);
+    label.bitmap.fill(Qt::black);
+    paintLabelBitmap(&label);
+    EXPECT_FALSE(label.imagenEnBlanco);
+    EXPECT_EQ(label.picture().size(), QSize(400, 200));
+
+    // The picture sits in the middle; the corner shows the ground and the frame.
+    const auto shown = [&label](QPoint at) {
+        QImage canvas(20, 20, QImage::Format_RGB32);
+        canvas.fill(Qt::red);
+        label.render(&canvas, QPoint(), QRegion(QRect(at, QSize(20, 20))));
+        return canvas;
+    };
+    const QImage middle = shown(QPoint(50000 - 10, 50000 - 10));
+    EXPECT_EQ(middle.pixelColor(10, 10), QColor(Qt::black));
+    const QImage corner = shown(QPoint(0, 0));
+    EXPECT_EQ(corner.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_NE(corner.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_NE(corner.pixelColor(0, 0), QColor(Qt::red));
+}
+
 TEST_F(LabelDrawTest, LabelsAreKeptInsideASmallerPage) {
     struct {
         QRect before;

@@ -447,6 +447,17 @@ TEST_F(ProjectWindow, DamagedFilesOpenOrLeaveTheDocumentAlone) {
                         ASSERT_EQ(w.label_vector.size(), 1u);
                         EXPECT_EQ(w.label_vector[0]->size(), QSize(30, 30));
                     }});
+    // The largest label sizes a file may hold: no picture at the label's size is made for them.
+    rows.push_back({QStringLiteral("Width=100000"),
+                    head + "[Etiqueta_0]\nType=2\nvDataSize=0\nX_mm=1\nY_mm=1\n"
+                           "Width=100000\nHeight=100000\nimagenEnBlanco=1\n"
+                           "[Etiqueta_1]\nType=3\nvDataSize=1\nvDataItem=a\nX_mm=1\nY_mm=1\n"
+                           "Width=100000\nHeight=100000\nimagenEnBlanco=0\n",
+                    0, QString(), [](const TFZembrolat& w) {
+                        ASSERT_EQ(w.label_vector.size(), 2u);
+                        EXPECT_EQ(w.label_vector[0]->size(), QSize(100000, 100000));
+                        EXPECT_EQ(w.label_vector[1]->size(), QSize(100000, 100000));
+                    }});
     rows.push_back({QStringLiteral("papermmx=1e308"),
                     head + "papermmx=1e308\npapermmy=1e400\n[Etiqueta_0]\nType=0\nTexto=a\n", 0,
                     QString(), [](const TFZembrolat& w) {
@@ -455,6 +466,26 @@ TEST_F(ProjectWindow, DamagedFilesOpenOrLeaveTheDocumentAlone) {
                         EXPECT_LT(w.papermmx, 1000.0);
                         EXPECT_LT(w.ui->Panel2->width(), 5000);
                     }});
+    // Positions so far off that the label's or picture's right edge would not fit in an int.
+    rows.push_back({QStringLiteral("img_Top=2147483647"),
+                    head + "[Imagen]\nimg_Left=-2147483648\nimg_Top=2147483647\nimg_Width=100000\n"
+                           "img_Height=100000\n[Etiqueta_0]\nType=0\nTexto=a\n",
+                    0, QString(), [](const TFZembrolat& w) {
+                        EXPECT_EQ(w.ui->Image1->geometry(), QRect(0, 0, 100000, 100000));
+                    }});
+    for (const char* version : {"102", "905"}) {
+        rows.push_back({QStringLiteral("X_mm=2147483647 in version %1").arg(QLatin1String(version)),
+                        QByteArray("major_minor_version=") + version +
+                            "\n[Etiqueta_0]\nType=0\nTexto=a\nX_mm=2147483647\nY_mm=-2147483647\n"
+                            "Width=100000\n[Etiqueta_1]\nType=2\nvDataSize=0\nX_mm=2147483647\n"
+                            "Y_mm=-2147483647\nWidth=100\nHeight=100\nimagenEnBlanco=1\n",
+                        0, QString(), [](const TFZembrolat& w) {
+                            ASSERT_EQ(w.label_vector.size(), 2u);
+                            for (const MyLabel* label : w.label_vector)
+                                EXPECT_EQ(label->pos(),
+                                          MyLabel(0, nullptr, label->type, false).pos());
+                        }});
+    }
     rows.push_back({QStringLiteral("empty file"), QByteArray(), 88,
                     QStringLiteral("No project data"), nullptr});
     rows.push_back(

@@ -225,8 +225,10 @@ TEST(QrRender, TargetKeepsItsPixelFormat) {
 
 TEST(QrRender, OversizedLabelIsRefused) {
     QImage target = redSquare();
-    EXPECT_FALSE(renderQrCode(text25, target, std::numeric_limits<int>::max()));
-    EXPECT_EQ(target, redSquare());
+    for (int width : {30000, std::numeric_limits<int>::max()}) {
+        EXPECT_FALSE(renderQrCode(text25, target, width)) << width;
+        EXPECT_EQ(target, redSquare()) << width;
+    }
 }
 
 } // namespace
