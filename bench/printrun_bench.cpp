@@ -156,8 +156,7 @@ bool run(const QString& folder, bool withBackground, const char* tag, qint64* pd
         if (!ok) std::fprintf(stderr, "printrun_bench: %s\n", qPrintable(prompts.shown));
         std::printf("printrun_10k%s_sheets_per_s: %.0f sheets/s\n", tag, kSheets / seconds);
         std::printf("printrun_10k%s_peak_memory: %.0f MB\n", tag, peak);
-        std::printf("printrun_10k%s_pdf_per_sheet: %.0f bytes\n", tag,
-                    double(*pdfBytes) / kSheets);
+        std::printf("printrun_10k%s_pdf_per_sheet: %.0f bytes\n", tag, double(*pdfBytes) / kSheets);
     }
     setPrompter(nullptr);
     QFile::remove(pdf);

@@ -145,6 +145,9 @@ struct RunPictureCache::QrAhead {
 
     // Starts batches until the items up to index + qrBatchesAhead batches are covered.
     void lookAhead(const QStringList& list, int index) {
+        // Back at the start of the range (the next collated copy): what lies ahead is ahead
+        // of this sheet again.
+        if (!batches.empty() && batches.front().first > index + 1) batches.clear();
         while (!batches.empty() && batches.front().first + batches.front().items.size() <= index)
             batches.pop_front();
         int next =

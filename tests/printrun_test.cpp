@@ -327,12 +327,25 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
     EXPECT_TRUE(again.out.startsWith("1\t0\t100\n1\t1\tTICKET-100\n")) << again.out.toStdString();
     EXPECT_TRUE(again.out.endsWith("4\t0\t130\n4\t1\tTICKET-130\n")) << again.out.toStdString();
 
-    // A failure is the program's message and a non-zero status.
-    const ToolResult missing =
-        runTool(probe(), {QStringLiteral("values"), path(QStringLiteral("none.zbl"))});
-    EXPECT_FALSE(missing.ok);
-    EXPECT_TRUE(missing.out.isEmpty());
-    EXPECT_FALSE(missing.err.isEmpty());
+    // A failure is the program's message and a non-zero status: a file that is not there, a
+    // print dialog that does not print (no sheets: its Print button is disabled), and a run that
+    // cannot go anywhere.
+    const QString pdf = path(QStringLiteral("none.pdf"));
+    const QStringList failing[] = {
+        {QStringLiteral("values"), path(QStringLiteral("none.zbl"))},
+        {QStringLiteral("print"), tickets, QStringLiteral("--pdf"), pdf, QStringLiteral("--sheets"),
+         QStringLiteral("0")},
+        // The PDF printer without a file to write would ask for one in a dialog nobody answers.
+        {QStringLiteral("print"), tickets, QStringLiteral("--printer"), pdfPrinterName()},
+    };
+    for (const QStringList& args : failing) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolResult failed = runTool(probe(), args);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_TRUE(failed.out.isEmpty());
+        EXPECT_FALSE(failed.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // The run prints a QR symbol from its modules, one pixel each, instead of the picture the sheet

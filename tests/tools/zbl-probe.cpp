@@ -168,6 +168,9 @@ public:
             if (index < 0) return fail(QStringLiteral("%1: no such printer").arg(name));
             if (toFile && !printers[index].isPdf)
                 return usage(QStringLiteral("--pdf writes through the PDF printer only"));
+            // Otherwise the job would ask for its file in a dialog that nobody answers.
+            if (!toFile && printers[index].isPdf)
+                return usage(QStringLiteral("the PDF printer writes the file --pdf names"));
             usePrinter(window, printers[index].name);
             if (!prompts.shown.isEmpty()) return fail(shownMessage());
         }
@@ -230,6 +233,11 @@ private:
             ui.SpinEdit1->setValue(strToIntDef(options.value(QStringLiteral("copies")), 1));
         ui.CheckBox1->setChecked(options.isSet(QStringLiteral("collate")));
         dialog.open();
+        // A disabled Print button (no sheets) ignores the click: the dialog would stay open,
+        // which is no print run either.
+        if (!ui.BtnPrint->isEnabled())
+            prompts.shown.append(QStringLiteral("The print dialog does not print: %1 %2")
+                                     .arg(ui.LNPliegos->text(), ui.ENPliegos->text()));
         ui.BtnPrint->click();
         const int result = dialog.result();
         dialog.hide();
