@@ -1,0 +1,55 @@
+#pragma once
+// The project the benchmarks open, save and parse.
+
+#include "sheet/projectfile.h"
+
+#include <QString>
+
+// A sequential label, and names, image paths and QR texts sharing the items half, a quarter and
+// a quarter; the image files do not exist, as on a machine that got only the project file.
+inline ProjectData makeProject(int items) {
+    ProjectData d;
+    d.printerName = QStringLiteral("Office Laser");
+    d.dmOrientation = 1;
+    d.dmPaperSize = 9;
+    d.paperName = QStringLiteral("A4");
+    d.papermmx = 209.973;
+    d.papermmy = 296.968;
+    d.nPliegos = uint64_t(items / 2);
+
+    ProjectLabel number;
+    number.texto = QStringLiteral("No.000001");
+    number.x = ProjectPosition{264.6, false};
+    number.y = ProjectPosition{132.3, false};
+    number.width = 120;
+    number.desde = 1;
+    number.hasta = items / 2;
+    d.labels.push_back(number);
+
+    ProjectLabel names = number;
+    names.type = ltVariableText;
+    for (int i = 0; i < items / 2; ++i)
+        names.vData.append(QStringLiteral("Participant %1 P\u00E9rez G\u00F3mez").arg(i));
+    d.labels.push_back(names);
+
+    ProjectLabel images;
+    images.type = ltVariableImage;
+    images.imagenEnBlanco = false;
+    images.x = ProjectPosition{529.2, false};
+    images.y = ProjectPosition{132.3, false};
+    images.width = 113;
+    images.height = 113;
+    for (int i = 0; i < items / 4; ++i)
+        images.vData.append(QStringLiteral("/home/shop/photos/2024/badge_%1.jpg").arg(i));
+    d.labels.push_back(images);
+
+    ProjectLabel codes = images;
+    codes.type = ltVariableQR;
+    codes.x = ProjectPosition{793.8, false};
+    codes.vData.clear();
+    for (int i = 0; i < items - items / 2 - items / 4; ++i)
+        codes.vData.append(
+            QStringLiteral("https://example.org/t/%1").arg(i, 8, 10, QLatin1Char('0')));
+    d.labels.push_back(codes);
+    return d;
+}
