@@ -34,7 +34,10 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -876,6 +879,41 @@ TEST_F(SaveFailure, AFullDisk) {
     makeLargeDocument(window, path);
     window.ui->Guardar1->trigger();
     expectFailedSave(window, path, oldBytes, before, QString());
+}
+
+// A project in a folder where no temporary file can be made beside it, but whose own file may be
+// written, is still saved, in place.
+TEST_F(SaveFailure, AFolderWithoutRoomForATemporaryFileSavesInPlace) {
+    // The test's folder is private to its owner; the one saving must reach the project.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString path = locked + QStringLiteral("/raffle.zbl");
+    ASSERT_TRUE(writeBytes(path, exampleBytes()));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
+
+    TFZembrolat window;
+    makeLargeDocument(window, path);
+    {
+        // Permission bits do not stop root: save as somebody else (this thread only).
+        const bool root = geteuid() == 0;
+        if (root) setfsuid(65534);
+        const auto back = qScopeGuard([root] {
+            if (root) setfsuid(0);
+        });
+        ASSERT_FALSE(writeBytes(locked + QStringLiteral("/probe"), "x"));
+        window.ui->Guardar1->trigger();
+    }
+    EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0].toStdString());
+    EXPECT_FALSE(window.isModified());
+    EXPECT_FALSE(window.ui->Guardar1->isEnabled());
+    EXPECT_EQ(entries(locked), QStringList{QStringLiteral("raffle.zbl")});
+    const ProjectParseResult saved = loadProjectFile(path);
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(saved.data.labels.size(), 1u);
+    EXPECT_EQ(saved.data.labels[0].vData.size(), 60000);
 }
 
 } // namespace
