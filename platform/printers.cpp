@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
@@ -285,6 +286,8 @@ bool Printer::setPaper(const QPageSize& paper, int orientation) {
             }
         }
     }
+    // CUPS prints a paper its queue does not know on the queue's default one, shrunk or moved.
+    if (!listed && !supportsCustomPaper()) return false;
     applyPaper(listed ? listed->size : paper, orientation);
     return true;
 }
@@ -386,18 +389,27 @@ JobStart Printer::beginJob(const QString& title) {
         file = temp.fileName();
     }
 
-    jobDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    jobDevice->setOutputFormat(QPrinter::PdfFormat);
-    jobDevice->setOutputFileName(file);
+    // The file is ours, not the PDF writer's: only its error state tells that what was written
+    // reached the disk.
+    jobFile = file;
+    jobTitle = title;
+    jobOutput = std::make_unique<QFile>(file);
+    if (!jobOutput->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("Cannot write the file %1: %2")
+                    .arg(QDir::toNativeSeparators(file), jobOutput->errorString());
+        jobOutput.reset();
+        // A file of the user's that could not be opened is left alone; our temporary one goes.
+        if (!pdf) QFile::remove(file);
+        jobFile.clear();
+        return JobStart::Failed;
+    }
+    jobDevice = std::make_unique<QPdfWriter>(jobOutput.get());
     jobDevice->setResolution(dpi);
     QPageLayout layout(size, qtOrientation(pageOrientation), QMarginsF(), QPageLayout::Point);
     layout.setMode(QPageLayout::FullPageMode);
     jobDevice->setPageLayout(layout);
-    jobDevice->setFullPage(true);
-    jobDevice->setDocName(title);
+    jobDevice->setTitle(title);
     jobDevice->setCreator(QStringLiteral("Zembrolat"));
-    jobFile = file;
-    jobTitle = title;
     jobPainter = std::make_unique<QPainter>();
     if (!jobPainter->begin(jobDevice.get())) {
         error = QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(file));
@@ -419,11 +431,23 @@ bool Printer::endJob() {
         error = QStringLiteral("No print job is running.");
         return false;
     }
-    const bool written = jobPainter->end();
+    bool written = jobPainter->end();
     jobPainter.reset();
     jobDevice.reset();
+    // A write that failed on the way (a full disk) leaves its error; closing flushes the rest.
+    QString writeError;
+    if (jobOutput->error() != QFileDevice::NoError) writeError = jobOutput->errorString();
+    jobOutput->close();
+    if (writeError.isEmpty() && jobOutput->error() != QFileDevice::NoError)
+        writeError = jobOutput->errorString();
+    jobOutput.reset();
+    if (!writeError.isEmpty()) written = false;
     bool ok = written;
-    if (!written) error = QStringLiteral("The print file %1 could not be completed.").arg(jobFile);
+    if (!written) {
+        error = QStringLiteral("The print file %1 could not be completed.")
+                    .arg(QDir::toNativeSeparators(jobFile));
+        if (!writeError.isEmpty()) error += QLatin1Char(' ') + writeError;
+    }
     if (!pdf) {
         if (written) ok = sendToQueue();
         QFile::remove(jobFile);
@@ -435,7 +459,7 @@ bool Printer::endJob() {
 }
 
 void Printer::abortJob() {
-    if (!jobPainter && !jobDevice) return;
+    if (!jobPainter && !jobDevice && !jobOutput) return;
     dropJob();
     if (pdf) pdfPath.clear();
 }
@@ -444,6 +468,7 @@ void Printer::dropJob() {
     if (jobPainter && jobPainter->isActive()) jobPainter->end();
     jobPainter.reset();
     jobDevice.reset();
+    jobOutput.reset();
     if (!jobFile.isEmpty()) QFile::remove(jobFile);
     jobFile.clear();
 }

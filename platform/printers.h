@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 // The printers of the system (CUPS queues, through Qt PrintSupport and libcups) plus one printer
@@ -111,14 +113,17 @@ public:
     int orientation() const { return pageOrientation; }
 
     // Sets a paper by its Windows id (1 to 118): the printer's own paper with that id when it
-    // has one, otherwise the standard size. False, changing nothing, for an id with no standard
-    // size or when no printer is selected.
+    // has one, otherwise the standard size as a custom one. False, changing nothing, for an id
+    // with no standard size, a size the printer can take neither way, or when no printer is
+    // selected.
     bool setPaperById(int id, int orientation);
-    // Sets a paper from the printer's list, or any valid size.
+    // Sets a paper from the printer's list, or any valid size on a printer that takes custom
+    // sizes (the PDF printer always does).
     bool setPaper(const QPageSize& paper, int orientation);
     // Sets the paper whose page, lying in the given orientation, is widthMm x heightMm: the
     // printer's paper of that size when it lists one, otherwise a custom size. False, changing
-    // nothing, unless both lengths are finite and between 1 and 10000 mm.
+    // nothing, unless both lengths are finite and between 1 and 10000 mm and the printer can
+    // take the size.
     bool setCustomPaperMm(double widthMm, double heightMm, int orientation);
     bool setOrientation(int orientation);
 
@@ -183,7 +188,8 @@ private:
     QString presetPdfPath;
     FileNamePrompt prompt;
 
-    std::unique_ptr<QPrinter> jobDevice;
+    std::unique_ptr<QFile> jobOutput;
+    std::unique_ptr<QPdfWriter> jobDevice;
     std::unique_ptr<QPainter> jobPainter;
     QString jobFile;
     QString jobTitle;

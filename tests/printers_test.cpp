@@ -373,6 +373,17 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_EQ(printer.painter(), nullptr);
 
+    // A file that cannot take what is written, as on a full disk: the job fails when it ends.
+    const QString full = folder.filePath(QStringLiteral("full.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    printer.setPdfOutputPath(full);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+    printer.painter()->drawText(100, 100, QStringLiteral("lost"));
+    EXPECT_FALSE(printer.endJob());
+    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("full.pdf")))
+        << printer.lastError().toStdString();
+    EXPECT_FALSE(printer.isPrinting());
+
     // The printer takes the next job as if nothing had happened.
     printer.setPdfOutputPath(path);
     ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
@@ -603,7 +614,7 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
     const struct {
         const char* what;
         std::function<bool(Printer&)> set;
-        const char* name; // "" for a custom size
+        const char* name;
         int id;
         int orientation;
         QSizeF pageMm; // the page as it lies
@@ -612,14 +623,9 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
          QSizeF(210, 297)},
         {"Letter by id, landscape", [](Printer& p) { return p.setPaperById(1, kLandscape); },
          "Letter", 1, kLandscape, QSizeF(279.4, 215.9)},
-        {"A3, which the queue does not list",
-         [](Printer& p) { return p.setPaperById(8, kPortrait); }, "A3", 8, kPortrait,
-         QSizeF(297, 420)},
-        {"100 x 150 mm", [](Printer& p) { return p.setCustomPaperMm(100, 150, kPortrait); }, "",
-         kCustomPaperId, kPortrait, QSizeF(100, 150)},
-        {"150 x 100 mm landscape",
-         [](Printer& p) { return p.setCustomPaperMm(150, 100, kLandscape); }, "", kCustomPaperId,
-         kLandscape, QSizeF(150, 100)},
+        {"215.9 x 279.4 mm is the queue's Letter",
+         [](Printer& p) { return p.setCustomPaperMm(215.9, 279.4, kPortrait); }, "Letter", 1,
+         kPortrait, QSizeF(215.9, 279.4)},
         {"297 x 210 mm landscape is the queue's A4",
          [](Printer& p) { return p.setCustomPaperMm(297, 210, kLandscape); }, "A4", 9, kLandscape,
          QSizeF(297, 210)},
@@ -631,10 +637,7 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.set(printer));
-        if (*c.name)
-            EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
-        else
-            EXPECT_EQ(paperIdForName(printer.papers(), printer.paperName()), kCustomPaperId);
+        EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
         EXPECT_EQ(printer.paperId(), c.id);
         EXPECT_EQ(printer.orientation(), c.orientation);
         const PageMetrics m = printer.metrics();
@@ -645,9 +648,15 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
         EXPECT_LE(upright.width(), upright.height());
     }
 
-    // Refused settings change nothing.
+    // Refused settings change nothing. The queue's PPD has no custom sizes: CUPS would print a
+    // paper it does not list on its default one, shrunk or moved.
+    ASSERT_FALSE(printer.supportsCustomPaper());
     const double nan = std::nan(""), inf = HUGE_VAL;
     const std::function<bool(Printer&)> refused[] = {
+        [](Printer& p) { return p.setPaperById(8, kPortrait); }, // A3, which the queue lacks
+        [](Printer& p) { return p.setPaper(QPageSize(QPageSize::A3), kPortrait); },
+        [](Printer& p) { return p.setCustomPaperMm(100, 150, kPortrait); },
+        [](Printer& p) { return p.setCustomPaperMm(150, 100, kLandscape); },
         [](Printer& p) { return p.setPaperById(0, kPortrait); },
         [](Printer& p) { return p.setPaperById(119, kPortrait); },
         [](Printer& p) { return p.setPaperById(kCustomPaperId, kPortrait); },

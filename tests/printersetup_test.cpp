@@ -417,21 +417,19 @@ TEST_F(PrinterSetup, SetPrinterPaperWritesTheProjectsPaperIntoThePrinter) {
         const char* what;
         int32_t id, width, height;
         int16_t orientation;
-        const char* paper; // "" for a size of its own
+        const char* paper;
         int readId;
         QSizeF pageMm; // as the page lies
     } cases[] = {
         {"A4 by id", 9, 2100, 2970, kPortrait, "A4", 9, QSizeF(210, 297)},
         {"A4 by id, landscape", 9, 2970, 2100, kLandscape, "A4", 9, QSizeF(297, 210)},
-        // Read back, a paper the queue does not list has no id of the queue's.
-        {"A3, which the queue does not list", 8, 2970, 4200, kPortrait, "A3", kCustomPaperId,
-         QSizeF(297, 420)},
-        {"a user-defined size", 256, 1000, 1500, kPortrait, "", kCustomPaperId, QSizeF(100, 150)},
-        {"id 0 is a size too", 0, 1500, 1000, kLandscape, "", kCustomPaperId, QSizeF(150, 100)},
-        {"id 119 is past the standard ids", 119, 1200, 1800, kPortrait, "", kCustomPaperId,
-         QSizeF(120, 180)},
-        {"sizes are cut to 16 bits", 256, 65536 + 1000, 1500, kPortrait, "", kCustomPaperId,
-         QSizeF(100, 150)},
+        // A size of its own is the queue's paper of that size.
+        {"a user-defined size", 256, 2159, 2794, kPortrait, "Letter", 1, QSizeF(215.9, 279.4)},
+        {"id 0 is a size too", 0, 2970, 2100, kLandscape, "A4", 9, QSizeF(297, 210)},
+        {"id 119 is past the standard ids", 119, 2794, 2159, kLandscape, "Letter", 1,
+         QSizeF(279.4, 215.9)},
+        {"sizes are cut to 16 bits", 256, 65536 + 2159, 2794, kPortrait, "Letter", 1,
+         QSizeF(215.9, 279.4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,9 +444,7 @@ TEST_F(PrinterSetup, SetPrinterPaperWritesTheProjectsPaperIntoThePrinter) {
         EXPECT_EQ(window.papermmy, 2.0);
 
         window.readPrinterPaper();
-        if (*c.paper) {
-            EXPECT_EQ(window.formName, QString::fromUtf8(c.paper));
-        }
+        EXPECT_EQ(window.formName, QString::fromUtf8(c.paper));
         EXPECT_EQ(window.dmPaperSize, c.readId);
         EXPECT_EQ(window.dmOrientation, c.orientation);
         EXPECT_NEAR(window.papermmx, c.pageMm.width(), 0.2);
@@ -475,6 +471,10 @@ TEST_F(PrinterSetup, APaperThePrinterRefusesMarksItMissing) {
         {"a size of 0", 0, 0, 1500, kPortrait},
         {"a negative size", 256, 1000, -1500, kPortrait},
         {"no such orientation", 9, 2100, 2970, 3},
+        // The queue would print these on its default paper, shrunk or moved.
+        {"A3, which the queue does not list", 8, 2970, 4200, kPortrait},
+        {"a size of its own the queue has no paper for", 256, 1000, 1500, kPortrait},
+        {"the same, landscape", 0, 1500, 1000, kLandscape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
