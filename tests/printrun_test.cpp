@@ -10,6 +10,7 @@
 #include "sheet/printbitmap.h"
 #include "sheet/printstate.h"
 #include "sheet/qrcode.h"
+#include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
 
@@ -145,6 +146,7 @@ struct LabelSpec {
     QString font = QStringLiteral("DejaVu Sans");
     int fontSize = 20;
     int angle = 0;
+    int numeracion = 0; // 0 Arabic ... 3 Roman
 };
 
 struct ProjectSpec {
@@ -195,7 +197,7 @@ void writeProject(const QString& path, const ProjectSpec& p) {
           << QStringLiteral("Font_style=") << QStringLiteral("Font_color_r=0")
           << QStringLiteral("Font_color_g=0") << QStringLiteral("Font_color_b=0")
           << QStringLiteral("Inclinacion=%1").arg(s.angle) << QStringLiteral("Alignment=0")
-          << QStringLiteral("Numeracion=0");
+          << QStringLiteral("Numeracion=%1").arg(s.numeracion);
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -346,6 +348,26 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
         EXPECT_FALSE(failed.err.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(pdf));
+
+    // A number the label cannot write ends the listing with the program's message, after the
+    // sheets before it.
+    ProjectSpec roman;
+    roman.sheets = 3;
+    LabelSpec big;
+    big.desde = 3999999998;
+    big.hasta = 4000000000;
+    big.numeracion = 3;
+    roman.labels = {big};
+    const QString romanFile = path(QStringLiteral("roman.zbl"));
+    writeProject(romanFile, roman);
+    const ToolResult outOfRange = runTool(probe(), {QStringLiteral("values"), romanFile});
+    EXPECT_FALSE(outOfRange.ok);
+    const QStringList lines = QString::fromUtf8(outOfRange.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << outOfRange.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\t0\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("CMXCIX"))) << lines[1].toStdString();
+    EXPECT_TRUE(outOfRange.err.contains("Roman numeral out of range."))
+        << outOfRange.err.toStdString();
 }
 
 // The run prints a QR symbol from its modules, one pixel each, instead of the picture the sheet
@@ -554,6 +576,37 @@ TEST_F(PrintRunWindow, TheBackgroundLandsWhereItsMarginsPutIt) {
     EXPECT_NEAR(ink.top(), 472 / 2.0, 1.0);
     EXPECT_NEAR(ink.right() + 1, (236 + 4488) / 2.0, 1.0);
     EXPECT_NEAR(ink.bottom() + 1, (472 + 2244) / 2.0, 1.0);
+}
+
+// A PDF file that cannot be written is a failed run with its message, never a printed one.
+TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
+    const QString file = path(QStringLiteral("tickets.zbl"));
+    writeProject(file, numberedTickets(3));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
+    const QString full = path(QStringLiteral("full.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    const struct {
+        const char* what;
+        QString pdf;
+    } cases[] = {
+        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf"))},
+        {"a path that is a folder", path(QStringLiteral("folder.pdf"))},
+        {"a disk that is full", full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFZembrolat window;
+        open(window, file, c.pdf);
+        window.printSheets(1, 3, 1, true);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        const QString start = langText(95) + QLatin1Char('\n') + langText(100);
+        EXPECT_TRUE(prompt.messages[0].text.startsWith(start))
+            << prompt.messages[0].text.toStdString();
+        EXPECT_EQ(prompt.messages[0].caption, langText(41));
+        EXPECT_FALSE(window.printer.isPrinting());
+        EXPECT_FALSE(window.ui->PProgress->isVisible());
+        EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+    }
 }
 
 // Runs action once, from inside the run's message pump, when the progress caption reads text.

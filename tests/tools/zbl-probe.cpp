@@ -132,6 +132,20 @@ public:
         const PrintOrder order(sheets->from, sheets->to, 1, true);
         SheetCursor cursor(window.label_vector);
         cursor.seek(sheets->from);
+        // A number a label cannot write (a Roman numeral out of range) ends the listing with
+        // the program's message, after the lines before it.
+        try {
+            playValues(window, order, cursor, out);
+        } catch (...) {
+            writeOut(out);
+            return fail(uncaughtExceptionText(std::current_exception()));
+        }
+        writeOut(out);
+        return 0;
+    }
+
+    static void playValues(TFZembrolat& window, const PrintOrder& order, SheetCursor& cursor,
+                           QString& out) {
         playPrintRun(
             order, &cursor, [] { return false; },
             [&](const PrintPage& page) {
@@ -153,8 +167,6 @@ public:
                     out += QStringLiteral("%1\t%2\t%3\n").arg(page.sheet).arg(i).arg(value);
                 }
             });
-        writeOut(out);
-        return 0;
     }
 
     int print(TFZembrolat& window) {
