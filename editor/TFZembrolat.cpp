@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <utility>
@@ -174,6 +175,11 @@ QString labelCaption(const QString& caption) {
         result += caption[i];
     }
     return result;
+}
+
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
 TFZembrolat::TFZembrolat(const QStringList& arguments, QWidget* parent)

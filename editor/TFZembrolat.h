@@ -120,6 +120,8 @@ public:
 
     // Printer and paper.
     Printer printer;
+    // The printer caption shows its name as a hint too: switched on by a name too long for it.
+    bool printerHintShown = false;
     // Selects the system's default printer into printer. False when the system has none; throws
     // Exception when there is one that cannot be selected.
     bool selectDefaultPrinter();
@@ -318,6 +320,9 @@ private:
 
 // A caption with accelerator marks as a plain label shows it: "&&" is one "&", a lone "&" goes.
 QString labelCaption(const QString& caption);
+
+// A tooltip that shows text as typed (a file or printer name may hold "<b>"); none for "".
+QString plainToolTip(const QString& text);
 
 // The one main window, set while it exists.
 extern TFZembrolat* FZembrolat;

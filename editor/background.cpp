@@ -110,7 +110,7 @@ void TFZembrolat::openBackgroundImage() {
     imagePath = file;
     const QString name = fileNameOf(file);
     ui->LblFile->setText(name);
-    ui->LblFile->setToolTip(name.size() >= kHintLength ? name : QString());
+    ui->LblFile->setToolTip(plainToolTip(name.size() >= kHintLength ? name : QString()));
     setFileCaptionColour(ui->LblFile, false);
     ui->Image1->clear();
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
@@ -186,7 +186,7 @@ void TFZembrolat::reloadBackgroundImage() {
     backgroundLoaded = false;
     setFileCaptionColour(ui->LblFile, true);
     ui->LblFile->setText(imagePath);
-    ui->LblFile->setToolTip(imagePath);
+    ui->LblFile->setToolTip(plainToolTip(imagePath));
     imagePath.clear();
 }
 

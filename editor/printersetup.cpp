@@ -24,8 +24,6 @@ namespace {
 // Names this long or longer no longer fit the caption: from then on it shows them as a hint.
 constexpr qsizetype kHintLength = 37;
 
-const char* const kShowHint = "zblShowHint";
-
 } // namespace
 
 bool TFZembrolat::selectDefaultPrinter() {
@@ -101,9 +99,8 @@ void TFZembrolat::setupPrinter() {
         const QString name = printer.name();
         ui->LabelImpresora->setText(name);
         // Once a name did not fit, the caption keeps showing names as hints.
-        if (name.size() >= kHintLength) ui->LabelImpresora->setProperty(kShowHint, true);
-        ui->LabelImpresora->setToolTip(
-            ui->LabelImpresora->property(kShowHint).toBool() ? name : QString());
+        if (name.size() >= kHintLength) printerHintShown = true;
+        ui->LabelImpresora->setToolTip(plainToolTip(printerHintShown ? name : QString()));
         printerName = name;
         if (!printer.select(printerName)) throw Exception(langText(85) + printerName);
 

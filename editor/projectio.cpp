@@ -130,8 +130,10 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
     }
     window.printerName = window.printer.name();
     ui.LabelImpresora->setText(window.printerName);
-    ui.LabelImpresora->setToolTip(window.printerName.size() >= kLongCaption ? window.printerName
-                                                                            : QString());
+    // A name too long for the caption is its hint too; a shorter one switches the hint off.
+    window.printerHintShown = window.printerName.size() >= kLongCaption;
+    ui.LabelImpresora->setToolTip(
+        plainToolTip(window.printerHintShown ? window.printerName : QString()));
     window.setPrinterMissing(false);
     return true;
 }
@@ -158,7 +160,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
     if (data.paperName) {
         window.paperName = *data.paperName;
         ui.LabelPapel->setText(window.paperName);
-        ui.LabelPapel->setToolTip(window.paperName);
+        ui.LabelPapel->setToolTip(plainToolTip(window.paperName));
     }
     if (data.papermmx) window.papermmx = *data.papermmx;
     if (data.papermmy) window.papermmy = *data.papermmy;

@@ -230,7 +230,8 @@ TEST_F(BackgroundWindow, OpenTakesTheFileOnlyWhenItLoads) {
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
     const QString name36 = QString(32, u'a') + QStringLiteral(".png");
-    const QString name37 = QString(33, u'b') + QStringLiteral(".png");
+    // A name is shown as typed, markup and all.
+    const QString name37 = QStringLiteral("<b>") + QString(30, u'b') + QStringLiteral(".png");
     ASSERT_EQ(name36.size(), 36);
     const struct {
         QString path;
@@ -264,7 +265,7 @@ TEST_F(BackgroundWindow, OpenTakesTheFileOnlyWhenItLoads) {
             EXPECT_EQ(window.ajustePredeterminado, 1);
             const QString name = c.path.section(u'/', -1);
             EXPECT_EQ(ui.LblFile->text(), name);
-            EXPECT_EQ(ui.LblFile->toolTip(), c.hint ? name : QString());
+            EXPECT_EQ(shownToolTip(*ui.LblFile), c.hint ? name : QString());
             EXPECT_TRUE(window.backgroundLoaded);
             EXPECT_TRUE(ui.Guardarcomo1->isEnabled());
             EXPECT_EQ(ui.Image1->pos(), QPoint(0, 0));
@@ -578,7 +579,7 @@ TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereForgetsIt) {
             EXPECT_TRUE(lines[1].endsWith(QStringLiteral("form.png")));
         }
         EXPECT_EQ(ui.LblFile->text(), missing);
-        EXPECT_EQ(ui.LblFile->toolTip(), missing);
+        EXPECT_EQ(shownToolTip(*ui.LblFile), missing);
         EXPECT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
         EXPECT_EQ(window.imagePath, QString());
         EXPECT_FALSE(window.backgroundLoaded);

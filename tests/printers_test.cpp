@@ -399,6 +399,9 @@ struct Ppd {
     QMap<QString, QRectF> imageable; // lower-left x, y and upper-right x, y as a rectangle
     QString landscape;               // Plus90 or Minus90
     QStringList resolutions;
+    bool customSizes = false;                 // a *CustomPageSize entry
+    std::optional<QMarginsF> hardwareMargins; // *HWMargins, upright: left, top, right, bottom
+    QSizeF maxMedia;                          // *MaxMediaWidth and *MaxMediaHeight
 };
 
 std::optional<Ppd> readPpd(const QString& path) {
@@ -412,6 +415,11 @@ std::optional<Ppd> readPpd(const QString& path) {
         "^\\*ImageableArea ([^/:]+)[^:]*: \"([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+)\""));
     static const QRegularExpression land(QStringLiteral("^\\*LandscapeOrientation: (\\w+)"));
     static const QRegularExpression res(QStringLiteral("^\\*Resolution (\\d+)dpi"));
+    // The order is the PPD's: left, bottom, right, top.
+    static const QRegularExpression hw(
+        QStringLiteral("^\\*HWMargins: ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+)"));
+    static const QRegularExpression maxMedia(
+        QStringLiteral("^\\*MaxMedia(Width|Height): \"([\\d.]+)\""));
     for (const QString& line : QString::fromLatin1(file.readAll()).split(u'\n')) {
         if (auto m = dim.match(line); m.hasMatch())
             ppd.dimensions[m.captured(1)] =
@@ -424,6 +432,17 @@ std::optional<Ppd> readPpd(const QString& path) {
             ppd.landscape = l.captured(1);
         else if (auto r = res.match(line); r.hasMatch())
             ppd.resolutions.append(r.captured(1));
+        else if (line.startsWith(QStringLiteral("*CustomPageSize True:")))
+            ppd.customSizes = true;
+        else if (auto h = hw.match(line); h.hasMatch())
+            ppd.hardwareMargins = QMarginsF(h.captured(1).toDouble(), h.captured(4).toDouble(),
+                                            h.captured(3).toDouble(), h.captured(2).toDouble());
+        else if (auto mm = maxMedia.match(line); mm.hasMatch()) {
+            if (mm.captured(1) == QStringLiteral("Width"))
+                ppd.maxMedia.setWidth(mm.captured(2).toDouble());
+            else
+                ppd.maxMedia.setHeight(mm.captured(2).toDouble());
+        }
     }
     return ppd;
 }
@@ -517,6 +536,14 @@ TEST_F(PrivateCups, TheQueueIsListedWithItsDescriptionAndIsTheDefault) {
     const QString systemDefault = dflt.out.section(u':', 1).trimmed();
 
     const QList<PrinterEntry> printers = installedPrinters();
+    // Every queue of the scheduler in its order, then the PDF printer.
+    const ToolResult queues = runTool(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+    ASSERT_TRUE(queues.ran);
+    QStringList listed;
+    for (const PrinterEntry& p : printers)
+        listed.append(p.name);
+    EXPECT_EQ(listed, queues.out.split(u'\n', Qt::SkipEmptyParts) << pdfPrinterName());
+    EXPECT_TRUE(listed.contains(qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE")));
     const int index = findPrinter(printers, queue);
     ASSERT_GE(index, 0);
     EXPECT_EQ(printers[index].description, description);
@@ -651,6 +678,7 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
     // Refused settings change nothing. The queue's PPD has no custom sizes: CUPS would print a
     // paper it does not list on its default one, shrunk or moved.
     ASSERT_FALSE(printer.supportsCustomPaper());
+    ASSERT_FALSE(lpoptionsPageSizes(queue).contains(QStringLiteral("Custom")));
     const double nan = std::nan(""), inf = HUGE_VAL;
     const std::function<bool(Printer&)> refused[] = {
         [](Printer& p) { return p.setPaperById(8, kPortrait); }, // A3, which the queue lacks
@@ -673,6 +701,68 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
         EXPECT_FALSE(set(printer));
         EXPECT_EQ(printer.paperName(), QStringLiteral("Letter"));
         EXPECT_EQ(printer.orientation(), kLandscape);
+    }
+}
+
+// The second queue of the private CUPS: a PDF printer whose PPD takes custom page sizes.
+class CustomSizeQueue : public PrivateCups {
+protected:
+    void SetUp() override {
+        PrivateCups::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        queue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
+        ASSERT_FALSE(queue.isEmpty())
+            << "scripts/private-cups names its custom-size queue in ZBL_CUPS_CUSTOM_QUEUE";
+        ASSERT_GE(findPrinter(installedPrinters(), queue), 0) << queue.toStdString();
+    }
+};
+
+TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
+    // What CUPS says of the queue: PageSize has a Custom choice, and the PPD gives the range and
+    // the margins of custom sizes.
+    EXPECT_TRUE(lpoptionsPageSizes(queue).contains(QStringLiteral("Custom")));
+    const std::optional<Ppd> ppd = queuePpd();
+    ASSERT_TRUE(ppd.has_value());
+    ASSERT_TRUE(ppd->customSizes);
+    ASSERT_TRUE(ppd->hardwareMargins.has_value());
+    const QMarginsF hardware = *ppd->hardwareMargins;
+    const QSizeF sheetPt(100 / 25.4 * 72, 150 / 25.4 * 72);
+    ASSERT_LE(sheetPt.width(), ppd->maxMedia.width());
+    ASSERT_LE(sheetPt.height(), ppd->maxMedia.height());
+
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    EXPECT_TRUE(printer.supportsCustomPaper());
+    const QPageSize ticket(QSizeF(100, 150), QPageSize::Millimeter);
+    for (const PaperEntry& paper : printer.papers())
+        ASSERT_FALSE(paper.size.isEquivalentTo(ticket)) << "the queue lists 100 x 150 mm";
+
+    const struct {
+        const char* what;
+        double w, h; // the page as it lies
+        int orientation;
+    } cases[] = {{"portrait", 100, 150, kPortrait}, {"landscape", 150, 100, kLandscape}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(printer.setCustomPaperMm(c.w, c.h, c.orientation));
+        EXPECT_EQ(printer.paperId(), kCustomPaperId);
+        EXPECT_EQ(printer.orientation(), c.orientation);
+        const QSizeF upright = printer.pageSize().size(QPageSize::Millimeter);
+        EXPECT_NEAR(upright.width(), 100, 0.01);
+        EXPECT_NEAR(upright.height(), 150, 0.01);
+
+        const PageMetrics m = printer.metrics();
+        EXPECT_NEAR(pxToMm(m.physicalSize.width(), m.dpiX), c.w, 0.2);
+        EXPECT_NEAR(pxToMm(m.physicalSize.height(), m.dpiY), c.h, 0.2);
+        // The PPD's margins, turned with the page.
+        const QMarginsF margins = orientedMargins(hardware, c.orientation);
+        EXPECT_NEAR(pxToPt(m.physicalOffset.x(), m.dpiX), margins.left(), 0.2);
+        EXPECT_NEAR(pxToPt(m.physicalOffset.y(), m.dpiY), margins.top(), 0.2);
+        EXPECT_EQ(m.printableRect.topLeft(), m.physicalOffset);
+        EXPECT_NEAR(pxToPt(m.physicalSize.width() - m.printableRect.right() - 1, m.dpiX),
+                    margins.right(), 1.2);
+        EXPECT_NEAR(pxToPt(m.physicalSize.height() - m.printableRect.bottom() - 1, m.dpiY),
+                    margins.bottom(), 1.2);
     }
 }
 

@@ -341,12 +341,17 @@ protected:
         ppd = QDir(qEnvironmentVariable("CUPS_SERVERROOT"))
                   .filePath(QStringLiteral("ppd/%1.ppd").arg(queue));
         ASSERT_TRUE(QFile::exists(ppd)) << ppd.toStdString();
+        // The second queue of the private CUPS, whose name is too long for the caption.
+        longQueue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
+        ASSERT_GE(findPrinter(installedPrinters(), longQueue), 0)
+            << "ZBL_CUPS_CUSTOM_QUEUE names a queue of the private CUPS";
     }
 
     ScopedEnv shown{"ZBL_NO_PDF_PRINTER", std::nullopt};
     ScopedEnv printerVar{"PRINTER", std::nullopt};
     ScopedEnv lpdest{"LPDEST", std::nullopt};
     QString queue;
+    QString longQueue;
     QString ppd;
 };
 
@@ -544,7 +549,7 @@ TEST_F(PrinterSetup, SetupTakesTheChosenPrinterPaperAndOrientationIntoTheDocumen
     EXPECT_FALSE(window.placingLabel);
     EXPECT_EQ(window.printerName, queue);
     EXPECT_EQ(ui.LabelImpresora->text(), queue);
-    EXPECT_EQ(ui.LabelImpresora->toolTip(), QString()); // short names need no hint
+    EXPECT_EQ(shownToolTip(*ui.LabelImpresora), QString()); // short names need no hint
     EXPECT_FALSE(window.isPrinterMissing());
     EXPECT_EQ(window.printer.name(), queue);
     EXPECT_EQ(window.formName, QStringLiteral("A5"));
@@ -607,12 +612,77 @@ TEST_F(PrinterSetup, AFailedSetupOffersTheFirstPrinterOnceMoreAndChangesNothing)
     window.setupPrinter();
 
     EXPECT_EQ(dialogsShown, 2);
-    EXPECT_EQ(secondList, QStringList{queue});
+    // The queues in the scheduler's order, the PDF printer hidden.
+    EXPECT_EQ(secondList, (QStringList{queue, longQueue}));
     EXPECT_EQ(window.printerName, printerBefore);
     EXPECT_EQ(window.papermmx, widthBefore);
     EXPECT_EQ(window.papermmy, heightBefore);
     EXPECT_EQ(ui.LabelPapel->text(), paperBefore);
     EXPECT_FALSE(window.isModified());
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+// A printer name of 37 characters or more does not fit the printer caption, so the caption also
+// shows it as its hint: when an opened project names the printer, and when set-up chooses it.
+TEST_F(PrinterSetup, ALongPrinterNameIsAlsoTheCaptionsHint) {
+    ASSERT_GE(longQueue.size(), 37);
+    ASSERT_LT(queue.size(), 37);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    // Opening: a shorter name turns the hint off again.
+    for (const QString& name : {longQueue, queue, longQueue}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = folder.filePath(QStringLiteral("project.zbl"));
+        QFile project(file);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        project.write(
+            "\xEF\xBB\xBFmajor_minor_version=905\r\n[Impresora]\r\nPrinterName=" + name.toUtf8() +
+            "\r\ndmOrientation=1\r\ndmPaperSize=9\r\npapermmx=210\r\n"
+            "papermmy=297\r\nn_pliegos=1\r\n");
+        project.close();
+        TFZembrolat window;
+        window.openProject(file);
+        ASSERT_EQ(window.projectPath, file);
+        EXPECT_FALSE(window.isPrinterMissing());
+        EXPECT_EQ(window.printer.name(), name);
+        EXPECT_EQ(window.ui->LabelImpresora->text(), name);
+        EXPECT_EQ(shownToolTip(*window.ui->LabelImpresora), name == longQueue ? name : QString());
+    }
+
+    // Set-up after opening a project on a long name keeps the hint on for a short one; after a
+    // short one opened, it is off again until a long name is chosen.
+    for (const QString& opened : {longQueue, queue}) {
+        SCOPED_TRACE(opened.toStdString());
+        const QString file = folder.filePath(QStringLiteral("project.zbl"));
+        QFile project(file);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        project.write("\xEF\xBB\xBFmajor_minor_version=905\r\n[Impresora]\r\nPrinterName=" +
+                      opened.toUtf8() + "\r\ndmOrientation=1\r\ndmPaperSize=9\r\n");
+        project.close();
+        TFZembrolat window;
+        window.openProject(file);
+        answerDialogs(
+            [&](QDialog& d) { return choose(d, queue, QStringLiteral("A5"), kPortrait); });
+        window.setupPrinter();
+        EXPECT_EQ(window.ui->LabelImpresora->text(), queue);
+        EXPECT_EQ(shownToolTip(*window.ui->LabelImpresora),
+                  opened == longQueue ? queue : QString());
+    }
+
+    // Set-up: once a name did not fit, later names are hints too.
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    for (const QString& name : {longQueue, queue}) {
+        SCOPED_TRACE(name.toStdString());
+        answerDialogs([&](QDialog& d) { return choose(d, name, QStringLiteral("A5"), kPortrait); });
+        window.setupPrinter();
+        EXPECT_EQ(window.printer.name(), name);
+        EXPECT_EQ(window.printerName, name);
+        EXPECT_EQ(ui.LabelImpresora->text(), name);
+        EXPECT_EQ(shownToolTip(*ui.LabelImpresora), name);
+    }
     EXPECT_TRUE(prompt.questions.empty());
     EXPECT_TRUE(prompt.messages.empty());
 }

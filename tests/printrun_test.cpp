@@ -713,6 +713,24 @@ TEST_F(PrintRunWindow, NewDuringARunWaitsUntilTheRunHasWoundUp) {
     EXPECT_TRUE(uncaught.empty());
 }
 
+// The state the scheduler gives the job titled title (the document's title) once it has finished
+// it; 0 when no such job finished in time.
+int finalJobState(const QString& queue, const QString& title) {
+    int state = 0;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        if (state >= IPP_JSTATE_CANCELED) return state;
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
 // The real printing path: the job goes through the private CUPS queue that scripts/test starts
 // and its device writes a PDF file.
 TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
@@ -736,27 +754,74 @@ TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
     const ToolResult run =
         runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
     ASSERT_TRUE(run.ok) << run.err.toStdString();
-
-    // The job carries the document's title; wait until the scheduler has finished it.
-    int state = 0;
-    const QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
-                                       CUPS_WHICHJOBS_ALL);
-        for (int i = 0; i < count; ++i)
-            if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) state = jobs[i].state;
-        cupsFreeJobs(count, jobs);
-        if (state >= IPP_JSTATE_CANCELED) break;
-        QThread::msleep(100);
-    }
-    ASSERT_EQ(state, IPP_JSTATE_COMPLETED);
+    ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
     ASSERT_EQ(pdfPageCount(output), 3);
     for (int page = 1; page <= 3; ++page)
         EXPECT_EQ(qrOnPage(output, page, folder.path()),
                   QStringLiteral("TICKET-%1").arg(90 + 10 * page));
     EXPECT_EQ(pageTexts(output),
               (QStringList{QStringLiteral("100"), QStringLiteral("110"), QStringLiteral("120")}));
+}
+
+// A ticket of its own size on the queue whose PPD takes custom sizes: the device writes a sheet
+// of that size, and a label lands where the project puts it on the paper, whatever the queue's
+// unprintable margins.
+TEST_F(PrintRunOutput, ACustomSizeComesOutOfTheQueueOnASheetOfThatSize) {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS for this test";
+    }
+    reconnectCups();
+    const QString queue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
+    const QString output = qEnvironmentVariable("ZBL_CUPS_CUSTOM_OUTPUT");
+    ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
+        << "ZBL_CUPS_CUSTOM_QUEUE and ZBL_CUPS_CUSTOM_OUTPUT name the custom-size queue and the "
+           "file it writes";
+    QLockFile lock(output + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    ASSERT_TRUE(lock.tryLock(kWaitMs));
+    QFile::remove(output);
+
+    // A black picture, its top-left corner 25.4 mm from the paper's left edge and 50.8 mm from
+    // its top: 300 and 600 pixels at 300 dpi.
+    QImage black(120, 113, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString picture = path(QStringLiteral("black.png"));
+    ASSERT_TRUE(black.save(picture));
+    ProjectSpec p;
+    p.printer = queue;
+    p.paperId = kCustomPaperId;
+    p.paperW = 100;
+    p.paperH = 150;
+    LabelSpec label;
+    label.type = 2;
+    label.items = {picture};
+    label.xMm = 25.4;
+    label.yMm = 50.8;
+    p.labels = {label};
+    const QString title = QStringLiteral("custom-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    writeProject(file, p);
+
+    const ToolResult run =
+        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    ASSERT_TRUE(run.ok) << run.err.toStdString();
+    ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
+
+    ASSERT_EQ(pdfPageCount(output), 1);
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {output});
+    static const QRegularExpression sizeRe(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch size = sizeRe.match(QString::fromUtf8(info.out));
+    ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 100 / 25.4 * 72, 1.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), 150 / 25.4 * 72, 1.0);
+
+    const QImage page = renderPage(output, 1, folder.path());
+    ASSERT_FALSE(page.isNull());
+    const QRect ink = inkBox(page, page.rect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.left(), 25.4 / 25.4 * kRasterDpi, 1.0);
+    EXPECT_NEAR(ink.top(), 50.8 / 25.4 * kRasterDpi, 1.0);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "tests/testutil.h"
 
+#include <QTextDocument>
+#include <QWidget>
+
 #include "platform/numconv.h"
 
 #include <cups/cups.h>
@@ -50,4 +53,10 @@ NoCupsEnvironment::NoCupsEnvironment() {
 NoCupsEnvironment::~NoCupsEnvironment() {
     // The variables are restored after this body: look for the server again on next use.
     cupsSetServer(nullptr);
+}
+
+QString shownToolTip(const QWidget& widget) {
+    QTextDocument document;
+    document.setHtml(widget.toolTip());
+    return document.toPlainText();
 }

@@ -45,6 +45,9 @@ public:
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
 
+// The text a widget's tooltip shows, as its rich-text rendering reads.
+QString shownToolTip(const QWidget& widget);
+
 // Sets (or removes, with nullopt) an environment variable for one scope.
 class ScopedEnv {
 public:
