@@ -1,7 +1,7 @@
 // Writing and reading a project whose labels hold 200,000 list items in all (a 200,000-sheet
 // serial run), and half of that to show how the time grows.
 
-#include "bench/benchproject.h"
+#include "bench/benchutil.h"
 #include "sheet/projectfile.h"
 
 #include <QString>
@@ -11,17 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-template <typename F> double bestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
 
 void run(int items, const char* tag) {
     const ProjectData project = makeProject(items);

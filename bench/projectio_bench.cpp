@@ -2,7 +2,7 @@
 // the new one) and saving it again, for projects whose labels hold 50,000 to 200,000 list items
 // in all (a 200,000-sheet serial run is the case the program must handle).
 
-#include "bench/benchproject.h"
+#include "bench/benchutil.h"
 #include "editor/TFZembrolat.h"
 #include "editor/app.h"
 #include "platform/screen.h"
@@ -40,17 +40,6 @@ public:
         return {};
     }
 };
-
-template <typename F> double bestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
 
 void run(TFZembrolat& window, SilentPrompter& prompt, const QTemporaryDir& folder, int items,
          const char* tag) {

@@ -5,6 +5,7 @@
 #include "platform/guard.h"
 #include "platform/numconv.h"
 #include "platform/screen.h"
+#include "sheet/background.h"
 #include "sheet/imageload.h"
 #include "sheet/mylabel.h"
 #include "sheet/printstate.h"
@@ -135,23 +136,10 @@ private:
 
 } // namespace
 
-QString droppedFileExtension(const QString& path) {
-    const qsizetype nameStart =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < nameStart) return {};
-    return path.mid(dot).toLower();
-}
-
 DropTarget dropTargetForFile(const QString& path) {
-    static const QStringList backgrounds = {
-        QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-        QStringLiteral(".bmp"), QStringLiteral(".tif"),  QStringLiteral(".tiff"),
-        QStringLiteral(".wmf"), QStringLiteral(".emf"),  QStringLiteral(".pdf"),
-        QStringLiteral(".xps"), QStringLiteral(".gif")};
-    const QString extension = droppedFileExtension(path);
+    QString extension = fileExtension(path);
     if (extension == QLatin1String(".zbl")) return DropTarget::Project;
-    if (backgrounds.contains(extension)) return DropTarget::Background;
+    if (isBackgroundImageExtension(extension)) return DropTarget::Background;
     return DropTarget::None;
 }
 

@@ -40,9 +40,6 @@ struct ScalePair {
 
 // What a file dropped on the window is taken for, by its extension.
 enum class DropTarget { None, Project, Background };
-// The lower-cased extension of a file name, dot included: the text from the last dot of the
-// name's last part; empty when that part has no dot.
-QString droppedFileExtension(const QString& path);
 // ".zbl" is a project; the eleven background extensions are a background; anything else nothing.
 DropTarget dropTargetForFile(const QString& path);
 // The one local file of a drop: an empty text unless the drop holds exactly one URL and that is
@@ -120,8 +117,6 @@ public:
 
     // Printer and paper.
     Printer printer;
-    // The printer caption shows its name as a hint too: switched on by a name too long for it.
-    bool printerHintShown = false;
     // Selects the system's default printer into printer. False when the system has none; throws
     // Exception when there is one that cannot be selected.
     bool selectDefaultPrinter();
@@ -323,6 +318,8 @@ QString labelCaption(const QString& caption);
 
 // A tooltip that shows text as typed (a file or printer name may hold "<b>"); none for "".
 QString plainToolTip(const QString& text);
+// File and printer names this long or longer do not fit their captions: they are hints too.
+constexpr qsizetype kNameHintLength = 37;
 
 // The one main window, set while it exists.
 extern TFZembrolat* FZembrolat;

@@ -27,19 +27,10 @@
 
 namespace {
 
-// File names this long or longer no longer fit the caption and get a hint.
-constexpr qsizetype kHintLength = 37;
 // The width a missing file's path is shortened to in the message.
 constexpr int kCompactPathWidth = 230;
 
 const QString kLoadErrorCaption = QStringLiteral("Error al intentar cargar la imagen");
-
-// The part of a path after its last '/' or '\' (project files from Windows hold "C:\..." paths).
-QString fileNameOf(const QString& path) {
-    const qsizetype slash =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(slash + 1);
-}
 
 void setFileCaptionColour(QLabel* caption, bool missing) {
     if (missing) {
@@ -108,9 +99,9 @@ void TFZembrolat::openBackgroundImage() {
     readPrinterPaper();
     ui->Image1->move(0, 0);
     imagePath = file;
-    const QString name = fileNameOf(file);
+    const QString name = fileNamePart(file);
     ui->LblFile->setText(name);
-    ui->LblFile->setToolTip(plainToolTip(name.size() >= kHintLength ? name : QString()));
+    ui->LblFile->setToolTip(plainToolTip(name.size() >= kNameHintLength ? name : QString()));
     setFileCaptionColour(ui->LblFile, false);
     ui->Image1->clear();
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
@@ -165,7 +156,7 @@ void TFZembrolat::reloadBackgroundImage() {
     // A project named on the command line may be relative to the working folder.
     const QString projectFolder =
         isUntitled() ? QString() : QFileInfo(projectPath).absolutePath() + QLatin1Char('/');
-    const QString besideProject = projectFolder + fileNameOf(imagePath);
+    const QString besideProject = projectFolder + fileNamePart(imagePath);
     if (!projectFolder.isEmpty() && fileExists(besideProject)) {
         if (loadBackgroundImage(besideProject))
             loaded();

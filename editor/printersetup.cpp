@@ -19,13 +19,6 @@
 
 #include <QLineEdit>
 
-namespace {
-
-// Names this long or longer no longer fit the caption: from then on it shows them as a hint.
-constexpr qsizetype kHintLength = 37;
-
-} // namespace
-
 bool TFZembrolat::selectDefaultPrinter() {
     const QString name = defaultPrinterName();
     if (name.isEmpty()) return false;
@@ -99,8 +92,9 @@ void TFZembrolat::setupPrinter() {
         const QString name = printer.name();
         ui->LabelImpresora->setText(name);
         // Once a name did not fit, the caption keeps showing names as hints.
-        if (name.size() >= kHintLength) printerHintShown = true;
-        ui->LabelImpresora->setToolTip(plainToolTip(printerHintShown ? name : QString()));
+        const bool hinted =
+            name.size() >= kNameHintLength || !ui->LabelImpresora->toolTip().isEmpty();
+        ui->LabelImpresora->setToolTip(plainToolTip(hinted ? name : QString()));
         printerName = name;
         if (!printer.select(printerName)) throw Exception(langText(85) + printerName);
 

@@ -34,7 +34,6 @@
 #include <utility>
 
 struct TFZembrolat::ProgressRecord {
-    QString total;
     QString caption;
     bool shown = false;
 };
@@ -144,6 +143,12 @@ void TFZembrolat::setupPrintRun() {
     connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TFZembrolat::Imprimir1Click));
     connect(ui->SpeedButton3, &QToolButton::clicked, this,
             guarded(&TFZembrolat::SpeedButton3Click));
+    // The PDF printer asks for its file as every other question of the window is asked.
+    printer.setFileNamePrompt([this](const QString& suggestedPath) {
+        return prompter().saveFileName(
+            this, FileDialogSettings{QString(), QStringLiteral("PDF|*.pdf"), QStringLiteral("pdf")},
+            suggestedPath);
+    });
 }
 
 void TFZembrolat::Imprimir1Click() {
@@ -250,7 +255,6 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     std::optional<LabelsDisabled> labelsOff;
     std::unique_ptr<PrintBitmap> background;
     try {
-        progress.total = QString::number(order.totalPages());
         progress.caption = ui->PProgressCaption->text();
         progress.shown = true;
         ui->PProgress->show();
@@ -327,11 +331,9 @@ bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
             throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
     }
     pageStarted = true;
-    QPainter& painter = *printer.painter();
-    // Pictures go into the job as they are: no JPEG for QR codes and scans, no smoothing.
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (background) background->print(painter);
+    // Every picture, the background included, goes through PrintBitmap, which prints it lossless
+    // and unsmoothed.
+    if (background) background->print(*printer.painter());
     return true;
 }
 
@@ -341,7 +343,6 @@ void TFZembrolat::restoreProgressPanel(ProgressRecord& record) {
     ui->PProgress->hide();
     ui->PProgressCaption->setText(record.caption);
     record.caption.clear();
-    record.total.clear();
 }
 
 void TFZembrolat::SpeedButton3Click() {

@@ -8,6 +8,7 @@
 #include "platform/printers.h"
 #include "sheet/imageload.h"
 #include "sheet/mylabel.h"
+#include "sheet/printerpaper.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/prompt.h"
@@ -17,7 +18,6 @@
 #include "ui_TFZembrolat.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -32,24 +32,8 @@ ProjectFileOpener projectFileOpener;
 // Writes go out in pieces, so that a device can fail between them (as a full disk does).
 constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
 
-// A printer name this long does not fit its caption: it gets a tooltip.
-constexpr qsizetype kLongCaption = 37;
-
 bool isPictureKind(LabelType type) {
     return type == ltVariableImage || type == ltVariableQR;
-}
-
-// The file name of a path, folders cut at '/' or '\' (files written on Windows hold "C:\...").
-QString fileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
-// A paper length for the size caption: one decimal at most, in the user's number format.
-QString paperLengthText(double mm) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(std::floor(mm * 10.0 + 0.5) / 10.0, 'g', 15);
 }
 
 LabelFont fontFromFile(const LabelFont& base, const ProjectLabel& stored) {
@@ -131,9 +115,8 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
     window.printerName = window.printer.name();
     ui.LabelImpresora->setText(window.printerName);
     // A name too long for the caption is its hint too; a shorter one switches the hint off.
-    window.printerHintShown = window.printerName.size() >= kLongCaption;
-    ui.LabelImpresora->setToolTip(
-        plainToolTip(window.printerHintShown ? window.printerName : QString()));
+    ui.LabelImpresora->setToolTip(plainToolTip(
+        window.printerName.size() >= kNameHintLength ? window.printerName : QString()));
     window.setPrinterMissing(false);
     return true;
 }
@@ -212,8 +195,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
     const QSize sheet(window.mmToPxX(window.papermmx), window.mmToPxY(window.papermmy));
     ui.Panel2->resize(sheet);
     window.drawRulers();
-    ui.LabelImprimible->setText(paperLengthText(window.papermmx) + QStringLiteral(" \u00D7 ") +
-                                paperLengthText(window.papermmy) + QStringLiteral("  mm"));
+    ui.LabelImprimible->setText(paperSizeCaption(window.papermmx, window.papermmy));
     ui.Shape1->setGeometry(printerFound ? window.printableArea() : QRect(QPoint(0, 0), sheet));
 
     // Every label as on the first sheet.
@@ -366,7 +348,11 @@ bool TFZembrolat::loadProject(const QString& path) {
     return true;
 }
 
-void TFZembrolat::loadImageLabels(const std::vector<MyLabel*>& labels) {
+namespace {
+
+// Shows each label's first item with show; a blank label shows its placeholder, an empty list
+// nothing. Loading a picture lets commands run: a document closed meanwhile ends the loop.
+void showFirstItems(const std::vector<MyLabel*>& labels, void (*show)(MyLabel&)) {
     const uint64_t epoch = documentEpoch();
     for (const QPointer<MyLabel>& label : watched(labels)) {
         if (documentEpoch() != epoch) return;
@@ -378,39 +364,38 @@ void TFZembrolat::loadImageLabels(const std::vector<MyLabel*>& labels) {
             }
             if (label->vData.isEmpty()) continue;
             label->bitmap = QImage();
-            const QString item = label->vData.first();
-            ImageLoadResult result = loadImageFile(item);
-            if (!label || documentEpoch() != epoch) return;
-            if (result.ok) {
-                label->bitmap = std::move(result.image);
-                paintLabelBitmap(label);
-            } else {
-                paintBrokenImage(label);
-                label->failedItems.push_back(0);
-                label->itemErrors[item] = result.message;
-            }
+            show(*label);
         } catch (...) {
             // A picture that cannot be had leaves its label empty; the next one follows.
         }
     }
 }
 
-void TFZembrolat::loadQrLabels(const std::vector<MyLabel*>& labels) {
-    for (const QPointer<MyLabel>& label : watched(labels)) {
-        if (!label) continue;
-        try {
-            if (label->imagenEnBlanco) {
-                label->drawPlaceholder();
-                continue;
-            }
-            if (label->vData.isEmpty()) continue;
-            label->bitmap = QImage();
-            label->currentItem = label->vData.first();
-            if (renderQrCode(label->currentItem, label->bitmap, *label)) paintLabelBitmap(label);
-        } catch (...) {
-            // A text no symbol holds leaves its label empty; the next one follows.
+} // namespace
+
+void TFZembrolat::loadImageLabels(const std::vector<MyLabel*>& labels) {
+    showFirstItems(labels, [](MyLabel& label) {
+        const QString item = label.vData.first();
+        const QPointer<MyLabel> alive(&label);
+        const uint64_t epoch = documentEpoch();
+        ImageLoadResult result = loadImageFile(item);
+        if (!alive || documentEpoch() != epoch) return;
+        if (result.ok) {
+            label.bitmap = std::move(result.image);
+            paintLabelBitmap(&label);
+        } else {
+            paintBrokenImage(&label);
+            label.failedItems.push_back(0);
+            label.itemErrors[item] = result.message;
         }
-    }
+    });
+}
+
+void TFZembrolat::loadQrLabels(const std::vector<MyLabel*>& labels) {
+    showFirstItems(labels, [](MyLabel& label) {
+        label.currentItem = label.vData.first();
+        if (renderQrCode(label.currentItem, label.bitmap, label)) paintLabelBitmap(&label);
+    });
 }
 
 int TFZembrolat::saveProject() {

@@ -183,6 +183,8 @@ bool Printer::select(const QString& name) {
         error = QStringLiteral("A print job is running.");
         return false;
     }
+    // The printer in hand: the system's list is not asked again.
+    if (isSelected() && name == printerName) return true;
     const QList<PrinterEntry> printers = installedPrinters();
     const int index = findPrinter(printers, name);
     if (index < 0) return false;
@@ -206,6 +208,7 @@ bool Printer::select(const QString& name) {
         if (queue->outputFormat() != QPrinter::NativeFormat || queue->printerName() != entry.name)
             return false;
         device = std::move(queue);
+        customPaper = info.supportsCustomPageSizes();
         paperList = papersOf(info.supportedPageSizes());
         dpi = chooseResolution(info.supportedResolutions());
         initial = info.defaultPageSize();
@@ -248,7 +251,7 @@ bool Printer::isPdf() const {
 
 bool Printer::supportsCustomPaper() const {
     if (!isSelected()) return false;
-    return pdf || QPrinterInfo::printerInfo(printerName).supportsCustomPageSizes();
+    return pdf || customPaper;
 }
 
 void Printer::applyPaper(const QPageSize& paper, int orientation) {

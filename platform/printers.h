@@ -176,6 +176,8 @@ private:
 
     QString printerName;
     bool pdf = false;
+    // Whether the queue takes paper sizes it does not list (read when it is selected).
+    bool customPaper = false;
     std::unique_ptr<QPrinter> device; // the queue's device, asked for hardware margins
     QList<PaperEntry> paperList;
     QPageSize size;

@@ -109,12 +109,16 @@ QString versionText(const FileVersionInfo& info) {
 }
 
 FileVersionInfo programVersion() {
-    QString path;
-    if (QCoreApplication::instance()) path = QCoreApplication::applicationFilePath();
-    if (path.isEmpty()) path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    FileVersionInfo info;
-    readFileVersion(info, path);
-    return info;
+    // The running program cannot change its version: its file is read once.
+    static const FileVersionInfo version = [] {
+        QString path;
+        if (QCoreApplication::instance()) path = QCoreApplication::applicationFilePath();
+        if (path.isEmpty()) path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        FileVersionInfo info;
+        readFileVersion(info, path);
+        return info;
+    }();
+    return version;
 }
 
 int32_t majorMinorVersion(const FileVersionInfo& info) {

@@ -162,14 +162,6 @@ ImageLoadResult readDocument(const QString& path) {
     return loadPngFile(page.pngPath);
 }
 
-// The part of the file name from its last dot, dot included; empty when it has none.
-QString extensionOf(const QString& path) {
-    const qsizetype slash =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > slash ? path.mid(dot) : QString();
-}
-
 } // namespace
 
 ImageLoadHost* imageLoadHost() {
@@ -182,7 +174,7 @@ void setImageLoadHost(ImageLoadHost* host) {
 ImageLoadResult loadImageFile(const QString& path) {
     if (path.isEmpty()) return failed(QStringLiteral("No filename"));
     LoadStateGuard guard;
-    const QString extension = extensionOf(path).toLower();
+    const QString extension = fileExtension(path);
 
     if (extension == QLatin1String(".gif")) return readRaster(path, "gif");
     if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
@@ -211,10 +203,20 @@ ImageLoadResult loadPngFile(const QString& path) {
     return readRaster(path, "png");
 }
 
-QString fileBaseName(const QString& path) {
+QString fileNamePart(const QString& path) {
     const qsizetype slash =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    QString name = path.mid(slash + 1);
+    return path.mid(slash + 1);
+}
+
+QString fileExtension(const QString& path) {
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot).toLower() : QString();
+}
+
+QString fileBaseName(const QString& path) {
+    QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) name.truncate(dot);
     return name.left(255);

@@ -50,8 +50,12 @@ ImageLoadResult loadImageFile(const QString& path);
 // Loads a PNG file (the decoder that loadImageFile uses for .png and for converted documents).
 ImageLoadResult loadPngFile(const QString& path);
 
-// The file name without folder and extension; folders end at the last '/' or '\' (project files
-// written on Windows hold "C:\..." paths). At most 255 characters.
+// The file name without its folder; folders end at the last '/' or '\' (project files written
+// on Windows hold "C:\..." paths).
+QString fileNamePart(const QString& path);
+// The file name's extension from its last dot, dot included, in lower case; "" when it has none.
+QString fileExtension(const QString& path);
+// The file name without folder and extension. At most 255 characters.
 QString fileBaseName(const QString& path);
 
 // Whether the path names something that exists (a folder too), following links.

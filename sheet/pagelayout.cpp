@@ -115,18 +115,6 @@ struct RunPictureCache::FileEntry {
 
 namespace {
 
-// The symbol of a QR label's item, as renderQrCode encodes it.
-std::optional<QrModules> encodeQrItem(const QString& item) {
-    try {
-        const std::optional<QByteArray> bytes = toUtf8(item);
-        if (!bytes || bytes->isEmpty()) return std::nullopt;
-        return encodeQr(unescapeNewlines(*bytes));
-    } catch (...) {
-        // Exhausted memory: the label is skipped, as when its picture cannot be made.
-        return std::nullopt;
-    }
-}
-
 // Items encoded in one go by a helper thread, and how many batches run ahead of the sheet in
 // hand: enough to keep the page loop from waiting, little enough to keep memory flat.
 constexpr int qrBatchItems = 64;
@@ -161,7 +149,7 @@ struct RunPictureCache::QrAhead {
                                 std::vector<std::optional<QrModules>> symbols;
                                 symbols.reserve(size_t(items.size()));
                                 for (const QString& item : items)
-                                    symbols.push_back(encodeQrItem(item));
+                                    symbols.push_back(qrSymbolOf(item));
                                 return symbols;
                             }).share();
             next += int(batch.items.size());
@@ -196,7 +184,7 @@ std::optional<QrModules> RunPictureCache::qrSymbol(const MyLabel& label, const Q
         // No thread to spare: the items are encoded here, one by one.
     }
     // An item that was not encoded ahead, or that failed there, is encoded here.
-    if (!symbol) symbol = encodeQrItem(item);
+    if (!symbol) symbol = qrSymbolOf(item);
     return symbol;
 }
 

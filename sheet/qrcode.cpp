@@ -100,15 +100,24 @@ bool drawQrWithMargin(QImage& target, const QrModules& symbol, int scale) {
     return true;
 }
 
-bool renderQrCode(const QString& text, QImage& target, int labelWidth) {
+std::optional<QrModules> qrSymbolOf(const QString& text) {
     try {
         const std::optional<QByteArray> utf8 = toUtf8(text);
-        if (!utf8 || utf8->isEmpty()) return false;
-        const std::optional<QrModules> symbol = encodeQr(unescapeNewlines(*utf8));
-        if (!symbol) return false;
+        if (!utf8 || utf8->isEmpty()) return std::nullopt;
+        return encodeQr(unescapeNewlines(*utf8));
+    } catch (...) {
+        // Exhausted memory while building the symbol.
+        return std::nullopt;
+    }
+}
+
+bool renderQrCode(const QString& text, QImage& target, int labelWidth) {
+    const std::optional<QrModules> symbol = qrSymbolOf(text);
+    if (!symbol) return false;
+    try {
         return drawQrWithMargin(target, *symbol, qrScale(symbol->width, labelWidth));
     } catch (...) {
-        // Exhausted memory while building the symbol or its picture.
+        // Exhausted memory while building the picture.
         return false;
     }
 }

@@ -30,6 +30,10 @@ QByteArray unescapeNewlines(const QByteArray& bytes);
 // correction level M, in 8-bit mode. Nothing when no symbol holds them or the encoder fails.
 std::optional<QrModules> encodeQr(const QByteArray& bytes);
 
+// The symbol of a label's text: its UTF-8 bytes after unescapeNewlines. Nothing for an empty
+// text, an unpaired surrogate, a text no symbol holds or exhausted memory.
+std::optional<QrModules> qrSymbolOf(const QString& text);
+
 // The smallest whole number of pixels per module, at least 1, for which the symbol with its
 // one-module border is at least labelWidth pixels wide.
 int qrScale(int modules, int labelWidth);

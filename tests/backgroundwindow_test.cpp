@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -315,42 +316,49 @@ TEST_F(BackgroundWindow, TheStatesALoadPausesArePutBack) {
     }
 }
 
-// PATH replaced for one test, so that only the tools a test puts there are found.
-class ScopedPath {
+// A stand-in rasteriser on PATH that holds every conversion until released, and then writes page
+// as its output. during runs once from inside the wait (while the progress panel shows); the
+// conversion is released right after it.
+class HeldConversion {
 public:
-    explicit ScopedPath(const QString& path) : saved(qgetenv("PATH")) {
-        qputenv("PATH", QFile::encodeName(path));
+    HeldConversion(const QString& go, const QString& page, const TFZembrolat& window,
+                   std::function<void()> during)
+        : go(go), path("PATH", QFile::encodeName(bin.path())) {
+        QFile script(QDir(bin.path()).filePath(QStringLiteral("mutool")));
+        if (!bin.isValid() || !script.open(QIODevice::WriteOnly)) return;
+        script.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                    "i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; "
+                                    "i=$((i+1)); done\n"
+                                    "cp '%2' \"$4\"\n")
+                         .arg(go, page)
+                         .toUtf8());
+        script.close();
+        ready = script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [this, &window, during] {
+            if (ran || window.ui->PProgress->isHidden()) return;
+            ran = true;
+            during();
+            QFile(this->go).open(QIODevice::WriteOnly);
+        });
+        poll.start();
     }
-    ~ScopedPath() { qputenv("PATH", saved); }
+
+    bool ready = false;
+    bool ran = false;
 
 private:
-    QByteArray saved;
+    QTemporaryDir bin;
+    QString go;
+    ScopedEnv path;
+    QTimer poll;
 };
-
-// A stand-in rasteriser in folder that writes page as its output once the file go exists.
-bool makeWaitingRasteriser(const QString& folder, const QString& go, const QString& page) {
-    QFile script(QDir(folder).filePath(QStringLiteral("mutool")));
-    if (!script.open(QIODevice::WriteOnly)) return false;
-    script.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
-                                "i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; "
-                                "i=$((i+1)); done\n"
-                                "cp '%2' \"$4\"\n")
-                     .arg(go, page)
-                     .toUtf8());
-    script.close();
-    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                 QFileDevice::ExeOwner);
-}
 
 // A document conversion waits for the rasteriser with the window's messages flowing; a second
 // load made meanwhile is the one that counts, and the first is dropped without a word.
 TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString go = folder.filePath(QStringLiteral("go"));
     const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
-    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
-    ScopedPath path(bin.path());
     const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
     const QString newer = makeImage(QStringLiteral("newer.png"), QSize(77, 33), Qt::red);
 
@@ -360,26 +368,20 @@ TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
     ASSERT_TRUE(ui.PageControl1->isEnabled());
     ASSERT_TRUE(ui.PProgress->isHidden());
 
-    bool nestedDone = false, nestedLoaded = false;
+    bool nestedLoaded = false;
     bool rulerDuring = true, pageDuring = true;
     QString captionDuring;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (nestedDone || ui.PProgress->isHidden()) return;
-        nestedDone = true;
+    HeldConversion held(folder.filePath(QStringLiteral("go")), page, window, [&] {
         rulerDuring = window.TimerReglas->isActive();
         pageDuring = ui.PageControl1->isEnabled();
         captionDuring = ui.PProgressCaption->text();
         nestedLoaded = window.loadBackgroundImage(newer);
-        QFile(go).open(QIODevice::WriteOnly);
     });
-    poll.start();
+    ASSERT_TRUE(held.ready);
 
     EXPECT_FALSE(window.loadBackgroundImage(document));
-    poll.stop();
 
-    ASSERT_TRUE(nestedDone);
+    ASSERT_TRUE(held.ran);
     EXPECT_FALSE(rulerDuring);
     EXPECT_FALSE(pageDuring);
     EXPECT_EQ(captionDuring, langText(127));
@@ -398,12 +400,7 @@ TEST_F(BackgroundWindow, OnlyTheNewestOfOverlappingLoadsIsApplied) {
 // A project's background that converts while another project is opened: the project opened
 // meanwhile is the document, with its own background and not marked modified.
 TEST_F(BackgroundWindow, AProjectOpenedWhileTheLastOnesBackgroundConvertsStaysUnmodified) {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString go = folder.filePath(QStringLiteral("go"));
     const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
-    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
-    ScopedPath path(bin.path());
     const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
     const QString picture = makeImage(QStringLiteral("second.png"), QSize(77, 33), Qt::red);
     const auto project = [&](const QString& name, const QString& background) {
@@ -416,21 +413,13 @@ TEST_F(BackgroundWindow, AProjectOpenedWhileTheLastOnesBackgroundConvertsStaysUn
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
     prompt.answers = {idNo, idNo};
-    bool opened = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (opened || ui.PProgress->isHidden()) return;
-        opened = true;
-        window.openProject(second);
-        QFile(go).open(QIODevice::WriteOnly);
-    });
-    poll.start();
+    HeldConversion held(folder.filePath(QStringLiteral("go")), page, window,
+                        [&] { window.openProject(second); });
+    ASSERT_TRUE(held.ready);
 
     window.openProject(first);
-    poll.stop();
 
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(held.ran);
     EXPECT_EQ(window.projectPath, second);
     EXPECT_EQ(window.imagePath, picture);
     EXPECT_EQ(ui.Label17->text(), QStringLiteral("77 \u00D7 33 px"));
@@ -441,33 +430,19 @@ TEST_F(BackgroundWindow, AProjectOpenedWhileTheLastOnesBackgroundConvertsStaysUn
 // Printer set-up draws the background again for the new sheet; a New while that conversion
 // waits leaves a new document that nothing has modified.
 TEST_F(BackgroundWindow, ANewDocumentMadeWhileSetUpRedrawsTheBackgroundStaysUnmodified) {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString go = folder.filePath(QStringLiteral("go"));
     const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
-    ASSERT_TRUE(makeWaitingRasteriser(bin.path(), go, page));
-    ScopedPath path(bin.path());
 
     TFZembrolat window;
-    const Ui::TFZembrolat& ui = *window.ui;
     window.imagePath = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
     setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
-    bool renewed = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (renewed || ui.PProgress->isHidden()) return;
-        renewed = true;
-        window.Nuevo1Click();
-        QFile(go).open(QIODevice::WriteOnly);
-    });
-    poll.start();
+    HeldConversion held(folder.filePath(QStringLiteral("go")), page, window,
+                        [&] { window.Nuevo1Click(); });
+    ASSERT_TRUE(held.ready);
 
     window.setupPrinter();
-    poll.stop();
     setModalRunner({});
 
-    ASSERT_TRUE(renewed);
+    ASSERT_TRUE(held.ran);
     EXPECT_TRUE(window.isUntitled());
     EXPECT_TRUE(window.imagePath.isEmpty());
     EXPECT_FALSE(window.isModified());

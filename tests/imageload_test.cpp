@@ -65,18 +65,6 @@ testing::AssertionResult hasBlackRect(const QImage& image, QSize size, QRect rec
     return testing::AssertionSuccess();
 }
 
-// PATH replaced for one test, so that only the tools a test puts there are found.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString& path) : saved(qgetenv("PATH")) {
-        qputenv("PATH", QFile::encodeName(path));
-    }
-    ~ScopedPath() { qputenv("PATH", saved); }
-
-private:
-    QByteArray saved;
-};
-
 void writeScript(const QString& path, const QByteArray& body) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -273,7 +261,7 @@ TEST(LoadImageFile, DocumentWithAwkwardNameConverts) {
 
 TEST(LoadImageFile, NoRasterizerOnPathCannotStart) {
     QTemporaryDir emptyBin;
-    ScopedPath path(emptyBin.path());
+    ScopedEnv path("PATH", QFile::encodeName(emptyBin.path()));
     FakeImageLoadHost host(true, true);
     const ImageLoadResult result = loadImageFile(imagePath(QStringLiteral("rect.pdf")));
     EXPECT_FALSE(result.ok);
@@ -297,7 +285,7 @@ TEST(LoadImageFile, ConversionShowsProgressAndLeavesNothingBehind) {
                                "cp '%3' \"$4\"\n")
                     .arg(record, go, imagePath(QStringLiteral("rect.png")))
                     .toUtf8());
-    ScopedPath path(bin.path());
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
 
     FakeImageLoadHost host(true, true);
     ImageLoadResult nested;
@@ -334,7 +322,7 @@ TEST(LoadImageFile, ConversionShowsProgressAndLeavesNothingBehind) {
 // A tool that ran but wrote no page, and one that never ends.
 TEST(ConvertPdfToPng, FailuresLeaveNoFolder) {
     QTemporaryDir bin;
-    ScopedPath path(bin.path());
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     const QString tool = bin.filePath(QStringLiteral("mutool"));
     const QString document = imagePath(QStringLiteral("rect.pdf"));
 
@@ -394,7 +382,7 @@ TEST(FileExists, FollowsLinksAndCountsFolders) {
 
 TEST(IsPdfReaderInstalled, AsksXdgMimeForTheDefaultApplication) {
     QTemporaryDir bin, work;
-    ScopedPath path(bin.path());
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     EXPECT_FALSE(isPdfReaderInstalled()); // no xdg-mime at all
 
     const QString tool = bin.filePath(QStringLiteral("xdg-mime"));

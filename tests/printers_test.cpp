@@ -32,28 +32,6 @@ namespace {
 // Every wait for CUPS or a tool ends after this long.
 constexpr int kWaitMs = 30000;
 
-struct ToolResult {
-    bool ran = false;
-    QString out;
-};
-
-ToolResult runTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    ToolResult result;
-    if (!process.waitForFinished(kWaitMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.ran = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    return result;
-}
-
 // Sets (or, given no value, removes) an environment variable for one test and puts the old value
 // back.
 
@@ -62,18 +40,11 @@ std::optional<QSizeF> pdfPageSize(const QString& pdf, int page = 1) {
     const ToolResult info =
         runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
                                             QStringLiteral("-l"), QString::number(page), pdf});
-    if (!info.ran) return std::nullopt;
+    if (!info.ok) return std::nullopt;
     static const QRegularExpression re(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    const QRegularExpressionMatch m = re.match(info.out);
+    const QRegularExpressionMatch m = re.match(info.text());
     if (!m.hasMatch()) return std::nullopt;
     return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-}
-
-int pdfPageCount(const QString& pdf) {
-    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
-    const QRegularExpressionMatch m = re.match(info.out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The page as poppler renders it, at 144 dpi (two pixels to a point).
@@ -84,7 +55,7 @@ QImage renderPage(const QString& pdf, int page, const QString& folder) {
                 {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
                  QString::number(page), QStringLiteral("-l"), QString::number(page),
                  QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
-    if (!r.ran) return {};
+    if (!r.ok) return {};
     return QImage(prefix + QStringLiteral(".png"));
 }
 
@@ -451,7 +422,7 @@ std::optional<Ppd> readPpd(const QString& path) {
 QStringList lpoptionsPageSizes(const QString& queue) {
     const ToolResult r =
         runTool(QStringLiteral("lpoptions"), {QStringLiteral("-p"), queue, QStringLiteral("-l")});
-    for (const QString& line : r.out.split(u'\n')) {
+    for (const QString& line : r.text().split(u'\n')) {
         if (line.startsWith(QStringLiteral("PageSize/")))
             return line.section(u':', 1).split(u' ', Qt::SkipEmptyParts);
     }
@@ -527,22 +498,22 @@ protected:
 TEST_F(PrivateCups, TheQueueIsListedWithItsDescriptionAndIsTheDefault) {
     const ToolResult details =
         runTool(QStringLiteral("lpstat"), {QStringLiteral("-l"), QStringLiteral("-p"), queue});
-    ASSERT_TRUE(details.ran);
+    ASSERT_TRUE(details.ok);
     static const QRegularExpression descRe(QStringLiteral("Description: ([^\\n]*)"));
-    const QString description = descRe.match(details.out).captured(1).trimmed();
+    const QString description = descRe.match(details.text()).captured(1).trimmed();
     ASSERT_FALSE(description.isEmpty());
     const ToolResult dflt = runTool(QStringLiteral("lpstat"), {QStringLiteral("-d")});
-    ASSERT_TRUE(dflt.ran);
-    const QString systemDefault = dflt.out.section(u':', 1).trimmed();
+    ASSERT_TRUE(dflt.ok);
+    const QString systemDefault = dflt.text().section(u':', 1).trimmed();
 
     const QList<PrinterEntry> printers = installedPrinters();
     // Every queue of the scheduler in its order, then the PDF printer.
     const ToolResult queues = runTool(QStringLiteral("lpstat"), {QStringLiteral("-e")});
-    ASSERT_TRUE(queues.ran);
+    ASSERT_TRUE(queues.ok);
     QStringList listed;
     for (const PrinterEntry& p : printers)
         listed.append(p.name);
-    EXPECT_EQ(listed, queues.out.split(u'\n', Qt::SkipEmptyParts) << pdfPrinterName());
+    EXPECT_EQ(listed, queues.text().split(u'\n', Qt::SkipEmptyParts) << pdfPrinterName());
     EXPECT_TRUE(listed.contains(qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE")));
     const int index = findPrinter(printers, queue);
     ASSERT_GE(index, 0);

@@ -51,38 +51,6 @@ namespace {
 constexpr int kWaitMs = 120000;
 constexpr double kRasterDpi = 300.0;
 
-struct ToolResult {
-    bool ok = false;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolResult runTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    ToolResult result;
-    if (!process.waitForFinished(kWaitMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-int pdfPageCount(const QString& pdf) {
-    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
-    const QRegularExpressionMatch m = re.match(QString::fromUtf8(info.out));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 // The text of every page, its words joined by single blanks.
 QStringList pageTexts(const QString& pdf) {
     const ToolResult text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -548,6 +516,31 @@ TEST_F(PrintRunWindow, LabelsLandWhereTheSheetShowsThemAtEveryAngleAndOnEveryPap
                         angles[i] == 900 || angles[i] == 1800 ? exact : screenPx);
         }
     }
+}
+
+// The PDF printer asks for its file through the window's questions, the document's title as the
+// suggested name; no answer cancels the run without a job or a message.
+TEST_F(PrintRunWindow, ThePdfPrinterAsksForItsFileAsTheWindowAsks) {
+    const QString file = path(QStringLiteral("tickets.zbl"));
+    writeProject(file, numberedTickets(2));
+    const QString pdf = path(QStringLiteral("chosen.pdf"));
+    TFZembrolat window;
+    open(window, file, QString());
+
+    window.printSheets(1, 2, 1, true);
+    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+    EXPECT_TRUE(prompt.fileDialogs[0].save);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(prompt.messages.empty());
+
+    prompt.files.push_back(pdf);
+    window.printSheets(1, 2, 1, true);
+    ASSERT_EQ(prompt.fileDialogs.size(), 2u);
+    EXPECT_TRUE(prompt.fileDialogs[1].initialName.endsWith(QStringLiteral("tickets.pdf")))
+        << prompt.fileDialogs[1].initialName.toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    EXPECT_EQ(pageTexts(pdf).value(1), QStringLiteral("110"));
 }
 
 TEST_F(PrintRunWindow, TheBackgroundLandsWhereItsMarginsPutIt) {

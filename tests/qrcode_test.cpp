@@ -19,25 +19,16 @@ QString longText() {
     return s.left(200);
 }
 
-// Runs a tool with an argument list and gives its standard output.
-QByteArray runTool(const QString& name, const QStringList& args) {
+// The standard output of a tool that must be installed and succeed.
+QByteArray toolOutput(const QString& name, const QStringList& args) {
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty()) {
         ADD_FAILURE() << name.toStdString() << " is not installed";
         return {};
     }
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << name.toStdString() << " did not finish";
-        return {};
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0)
-        << name.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    const ToolResult result = runTool(program, args, 60000);
+    EXPECT_TRUE(result.ok) << name.toStdString() << ": " << result.err.toStdString();
+    return result.out;
 }
 
 // The bytes zbar reads from the picture. Without -Sbinary zbar guesses a character set for
@@ -54,7 +45,7 @@ QByteArray zbarDecode(const QImage& picture) {
         ADD_FAILURE() << "cannot write " << file.toStdString();
         return {};
     }
-    return runTool(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", file});
+    return toolOutput(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", file});
 }
 
 // Debian's qrencode: level M, one-module margin, scale pixels per module.
@@ -65,8 +56,8 @@ QImage qrencodePicture(const QByteArray& data, int scale) {
         return {};
     }
     const QString file = dir.filePath(QStringLiteral("oracle.png"));
-    runTool(QStringLiteral("qrencode"), {"-l", "M", "-m", "1", "-s", QString::number(scale), "-o",
-                                         file, QString::fromUtf8(data)});
+    toolOutput(QStringLiteral("qrencode"), {"-l", "M", "-m", "1", "-s", QString::number(scale),
+                                            "-o", file, QString::fromUtf8(data)});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 

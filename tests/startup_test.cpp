@@ -4,9 +4,11 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/screen.h"
+#include "sheet/imageload.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -140,7 +142,7 @@ TEST_F(Startup, ExtensionsOfDroppedFiles) {
         {QStringLiteral("/home/ana/fin."), QStringLiteral(".")},
     };
     for (const auto& [path, extension] : cases)
-        EXPECT_EQ(droppedFileExtension(path), extension) << path.toStdString();
+        EXPECT_EQ(fileExtension(path), extension) << path.toStdString();
 }
 
 enum class Armed { Nothing, Project, Background };
@@ -281,13 +283,9 @@ TEST_F(Startup, AnErrorAtStartIsShownAndEndsTheProgram) {
 
 // Runs an X tool against the test display; its output, or nothing when it failed.
 QString runX(const QString& display, const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(tool, QStringList{QStringLiteral("-display"), display} + arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const ToolResult result =
+        runTool(tool, QStringList{QStringLiteral("-display"), display} + arguments, 10000);
+    return result.ok ? result.text() : QString();
 }
 
 TEST_F(Startup, TheProgramShowsTheProjectNamedOnItsCommandLine) {

@@ -1,9 +1,11 @@
 #include "tests/testutil.h"
 
+#include "platform/numconv.h"
+
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QWidget>
-
-#include "platform/numconv.h"
 
 #include <cups/cups.h>
 
@@ -59,4 +61,30 @@ QString shownToolTip(const QWidget& widget) {
     QTextDocument document;
     document.setHtml(widget.toolTip());
     return document.toPlainText();
+}
+
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    ToolResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+int pdfPageCount(const QString& pdf) {
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const QRegularExpressionMatch m = re.match(info.text());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -47,6 +48,21 @@ QString testDataPath(const QString& name);
 
 // The text a widget's tooltip shows, as its rich-text rendering reads.
 QString shownToolTip(const QWidget& widget);
+
+// What a tool printed, and whether it ran and exited with 0.
+struct ToolResult {
+    bool ok = false;
+    QByteArray out;
+    QByteArray err;
+    QString text() const { return QString::fromUtf8(out); }
+};
+
+// Runs program with an argument list (never through a shell) in the C.UTF-8 locale, our own
+// programs on the offscreen platform. A tool still running after timeoutMs is killed.
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// The number of pages pdfinfo counts in a PDF file; -1 when it cannot tell.
+int pdfPageCount(const QString& pdf);
 
 // Sets (or removes, with nullopt) an environment variable for one scope.
 class ScopedEnv {

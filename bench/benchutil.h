@@ -1,9 +1,24 @@
 #pragma once
-// The project the benchmarks open, save and parse.
+// What the benchmarks share: the project they open, save and parse, and the timing.
 
 #include "sheet/projectfile.h"
 
 #include <QString>
+
+#include <algorithm>
+#include <chrono>
+
+// The shortest of runs calls of f, in milliseconds.
+template <typename F> double bestMs(int runs, F&& f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
 
 // A sequential label, and names, image paths and QR texts sharing the items half, a quarter and
 // a quarter; the image files do not exist, as on a machine that got only the project file.
