@@ -601,23 +601,19 @@ void TFZembrolat::placeProgressPanel() {
 }
 
 double TFZembrolat::pxToMmX(int32_t px) const {
-    if (scaleX.pixels == 0) return 0.0;
-    return double(scaleX.millimetres) * px / scaleX.pixels;
+    return scaleX.pxToMm(px);
 }
 
 double TFZembrolat::pxToMmY(int32_t px) const {
-    if (scaleY.pixels == 0) return 0.0;
-    return double(scaleY.millimetres) * px / scaleY.pixels;
+    return scaleY.pxToMm(px);
 }
 
 int TFZembrolat::mmToPxX(double mm) const {
-    if (scaleX.millimetres == 0) return 0;
-    return roundHalfAway(double(scaleX.pixels) * mm / scaleX.millimetres);
+    return scaleX.mmToPx(mm);
 }
 
 int TFZembrolat::mmToPxY(double mm) const {
-    if (scaleY.millimetres == 0) return 0;
-    return roundHalfAway(double(scaleY.pixels) * mm / scaleY.millimetres);
+    return scaleY.mmToPx(mm);
 }
 
 void TFZembrolat::readScreenScale() {

@@ -3,6 +3,7 @@
 #include "platform/printers.h"
 #include "sheet/imageload.h"
 #include "sheet/labelhost.h"
+#include "sheet/pagelayout.h"
 #include "sheet/prompt.h"
 
 #include <QImage>
@@ -30,13 +31,6 @@ class SheetCursor;
 namespace Ui {
 class TFZembrolat;
 }
-
-// The screen's width in pixels and in millimetres: the scale at which the sheet is shown at its
-// real size.
-struct ScalePair {
-    int32_t pixels = 0;
-    int32_t millimetres = 0;
-};
 
 // What a file dropped on the window is taken for, by its extension.
 enum class DropTarget { None, Project, Background };
@@ -226,8 +220,8 @@ public:
     void labelDoubleClick(MyLabel* label) override;
 
     // Document.
-    ScalePair scaleX;
-    ScalePair scaleY;
+    SheetScale scaleX;
+    SheetScale scaleY;
     QString printerName;
     QString paperName;
     QString formName;

@@ -47,10 +47,18 @@ void reportLoadFailure(QWidget* owner, const QString& detail, const QString& cap
                    Prompter::Icon::Error, Prompter::Buttons::Ok);
 }
 
+enum class BackgroundLoad { Loaded, Failed, Overtaken };
+
+// A picture decoded from a file, or why there is none.
+struct DecodedBackground {
+    std::optional<QImage> image;
+    bool overtaken = false;
+};
+
 // Decodes path into a new picture. A failure is reported and gives nothing, and so does a load
 // that was overtaken while it waited for a conversion (by another load, or by the document or
 // the window going): only the newest load is applied.
-std::optional<QImage> decodeBackground(TFZembrolat* window, const QString& path) {
+DecodedBackground decodeBackground(TFZembrolat* window, const QString& path) {
     const uint64_t serial = ++window->backgroundLoadSerial;
     const uint64_t epoch = documentEpoch();
     const QPointer<TFZembrolat> alive(window);
@@ -59,21 +67,36 @@ std::optional<QImage> decodeBackground(TFZembrolat* window, const QString& path)
     };
     try {
         ImageLoadResult result = loadImageFile(path);
-        if (overtaken()) return std::nullopt;
+        if (overtaken()) return {std::nullopt, true};
         if (!result.ok) {
             reportLoadFailure(window, result.message, kLoadErrorCaption);
-            return std::nullopt;
+            return {};
         }
-        return std::move(result.image);
+        return {std::move(result.image), false};
     } catch (const Exception& e) {
-        if (!overtaken()) reportLoadFailure(window, e.message(), QStringLiteral("Exception"));
+        if (overtaken()) return {std::nullopt, true};
+        reportLoadFailure(window, e.message(), QStringLiteral("Exception"));
     } catch (const std::exception& e) {
-        if (!overtaken())
-            reportLoadFailure(window, QString::fromLocal8Bit(e.what()), kLoadErrorCaption);
+        if (overtaken()) return {std::nullopt, true};
+        reportLoadFailure(window, QString::fromLocal8Bit(e.what()), kLoadErrorCaption);
     } catch (...) {
-        if (!overtaken()) showPlainMessage(window, langText(91), langText(78));
+        if (overtaken()) return {std::nullopt, true};
+        showPlainMessage(window, langText(91), langText(78));
     }
-    return std::nullopt;
+    return {};
+}
+
+// Loads path as the background and draws it; on failure everything stays as it was.
+BackgroundLoad loadBackground(TFZembrolat& window, const QString& path) {
+    DecodedBackground decoded = decodeBackground(&window, path);
+    if (!decoded.image)
+        return decoded.overtaken ? BackgroundLoad::Overtaken : BackgroundLoad::Failed;
+    window.backgroundBitmap = std::make_unique<QImage>(std::move(*decoded.image));
+    window.drawBackgroundImage(*window.backgroundBitmap, window.ui->Image1);
+    window.imagePath = path;
+    // A file found again is no longer missing.
+    setFileCaptionColour(window.ui->LblFile, false);
+    return BackgroundLoad::Loaded;
 }
 
 } // namespace
@@ -93,7 +116,7 @@ void TFZembrolat::openBackgroundImage() {
     });
 
     // A file that cannot be loaded leaves everything as it was.
-    std::optional<QImage> image = decodeBackground(this, file);
+    std::optional<QImage> image = decodeBackground(this, file).image;
     if (!image) return;
 
     readPrinterPaper();
@@ -104,52 +127,34 @@ void TFZembrolat::openBackgroundImage() {
     ui->LblFile->setToolTip(plainToolTip(name.size() >= kNameHintLength ? name : QString()));
     setFileCaptionColour(ui->LblFile, false);
     ui->Image1->clear();
-    ui->ScrollBox1->verticalScrollBar()->setValue(0);
     // A new image starts at the sheet's edges.
     borde = QMargins(0, 0, 0, 0);
     ajustePredeterminado = 1;
 
+    // Drawing it shows it, scrolls to the top and enables saving.
     backgroundBitmap = std::make_unique<QImage>(std::move(*image));
     drawBackgroundImage(*backgroundBitmap, ui->Image1);
-    ui->Image1->show();
     ui->Image1->repaint();
-    backgroundLoaded = true;
-    ui->Guardar1->setEnabled(true);
-    ui->Guardarcomo1->setEnabled(true);
 }
 
 bool TFZembrolat::loadBackgroundImage(const QString& path) {
-    std::optional<QImage> image = decodeBackground(this, path);
-    if (!image) return false;
-    backgroundBitmap = std::make_unique<QImage>(std::move(*image));
-    drawBackgroundImage(*backgroundBitmap, ui->Image1);
-    imagePath = path;
-    // A file found again is no longer missing.
-    setFileCaptionColour(ui->LblFile, false);
-    return true;
+    return loadBackground(*this, path) == BackgroundLoad::Loaded;
 }
 
 void TFZembrolat::reloadBackgroundImage() {
-    const auto loaded = [this] {
-        ui->Image1->show();
-        backgroundLoaded = true;
-    };
     // A file that cannot be decoded keeps the picture there was, drawn for the sheet as it is now.
     // A load overtaken while it waited (by another load, or by another document) leaves the
     // window to whoever overtook it.
     const uint64_t epoch = documentEpoch();
-    const uint64_t serial = backgroundLoadSerial + 1;
-    const auto keep = [this, epoch, serial] {
-        if (documentEpoch() != epoch || backgroundLoadSerial != serial) return;
-        if (backgroundBitmap && !backgroundBitmap->isNull())
+    const auto reload = [this, epoch](const QString& file) {
+        // The failure's message lets commands run too.
+        if (loadBackground(*this, file) == BackgroundLoad::Failed && documentEpoch() == epoch &&
+            backgroundBitmap && !backgroundBitmap->isNull())
             drawBackgroundImage(*backgroundBitmap, ui->Image1);
     };
 
     if (fileExists(imagePath)) {
-        if (loadBackgroundImage(imagePath))
-            loaded();
-        else
-            keep();
+        reload(imagePath);
         return;
     }
     // The image may have moved with the project into the project's folder.
@@ -158,10 +163,7 @@ void TFZembrolat::reloadBackgroundImage() {
         isUntitled() ? QString() : QFileInfo(projectPath).absolutePath() + QLatin1Char('/');
     const QString besideProject = projectFolder + fileNamePart(imagePath);
     if (!projectFolder.isEmpty() && fileExists(besideProject)) {
-        if (loadBackgroundImage(besideProject))
-            loaded();
-        else
-            keep();
+        reload(besideProject);
         return;
     }
 

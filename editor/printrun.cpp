@@ -261,8 +261,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         labelsOff.emplace(label_vector);
 
         // The page is read once: the printer and its paper cannot change during the run.
-        const SheetPage page{printer.metrics(), SheetScale{scaleX.pixels, scaleX.millimetres},
-                             ui->Panel2->size()};
+        const SheetPage page{printer.metrics(), scaleX, ui->Panel2->size()};
         if (backgroundLoaded && ui->IncluirImagen->isChecked() && backgroundBitmap &&
             !backgroundBitmap->isNull())
             background = std::make_unique<PrintBitmap>(*backgroundBitmap, page.printer, borde);

@@ -47,13 +47,11 @@ MyLabel::MyLabel(uint64_t sheetCount, QObject* owner, LabelType kind, bool visib
     switch (type) {
     case ltSequential:
         formatNumber(desde);
-        drawRotatedText(this, texto, canvasFont, inclinacion, true);
-        update();
+        drawText();
         break;
     case ltVariableText:
         formatVariableText(langText(72));
-        drawRotatedText(this, texto, canvasFont, inclinacion, true);
-        update();
+        drawText();
         break;
     case ltVariableImage:
     case ltVariableQR:
@@ -89,8 +87,7 @@ MyLabel::MyLabel(MyLabel* source)
     canvasFont = source->canvasFont;
 
     if (isTextKind()) {
-        drawRotatedText(this, texto, canvasFont, inclinacion, true);
-        update();
+        drawText();
     } else {
         imagenEnBlanco = source->imagenEnBlanco;
         center = source->center;
@@ -161,8 +158,7 @@ void MyLabel::setItemsFromListBox(QListWidget* listBox) {
     vData = std::move(items);
     if (type == ltVariableText) {
         formatVariableText(vData.empty() ? langText(72) : vData.front());
-        drawRotatedText(this, texto, canvasFont, inclinacion, true);
-        update();
+        drawText();
     }
 }
 
@@ -181,8 +177,8 @@ void MyLabel::setTransparent(bool value) {
 }
 
 void MyLabel::drawText() {
+    // Laying the text out repaints the label.
     drawRotatedText(this, texto, canvasFont, inclinacion, true);
-    update();
 }
 
 void MyLabel::setFont(const LabelFont& font) {

@@ -29,15 +29,7 @@ BackgroundPlacement printBitmapPlacement(QSize picture, const PageMetrics& page,
 }
 
 PrintBitmap::PrintBitmap(const QImage& source, const PageMetrics& page, const QMargins& margins)
-    : place(printBitmapPlacement(source.size(), page, margins)) {
-    if (place.target.isEmpty()) return;
-    if (place.sourceRows >= source.height()) {
-        rows = source;
-        return;
-    }
-    rows = source.copy(0, 0, source.width(), place.sourceRows);
-    if (rows.isNull()) throw Exception(QStringLiteral("createBits() ") + getLastErrorText());
-}
+    : PrintBitmap(source, 1, page, margins) {}
 
 PrintBitmap::PrintBitmap(const QImage& source, int pixelScale, const PageMetrics& page,
                          const QMargins& margins)
@@ -50,8 +42,10 @@ PrintBitmap::PrintBitmap(const QImage& source, int pixelScale, const PageMetrics
         return;
     }
     // A cut can fall inside a block: keep the full picture's rows.
-    rows = source.scaled(full, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-               .copy(0, 0, full.width(), place.sourceRows);
+    const QImage whole = full == source.size()
+                             ? source
+                             : source.scaled(full, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    rows = whole.copy(0, 0, full.width(), place.sourceRows);
     if (rows.isNull()) throw Exception(QStringLiteral("createBits() ") + getLastErrorText());
 }
 

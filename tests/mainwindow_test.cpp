@@ -275,7 +275,7 @@ TEST(MainWindow, ConvertsMillimetresWithTheScreenWidth) {
 TEST(MainWindow, ScaleWithAZeroConvertsToZero) {
     const GlobalsGuard guard;
     TFZembrolat window;
-    window.scaleX = window.scaleY = ScalePair{};
+    window.scaleX = window.scaleY = SheetScale{};
     EXPECT_EQ(window.mmToPxX(210.0), 0);
     EXPECT_EQ(window.pxToMmY(765), 0.0);
 
