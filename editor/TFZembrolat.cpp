@@ -314,6 +314,8 @@ void TFZembrolat::setupCommands() {
             guarded(&TFZembrolat::BtnConfigurarImpresoraClick));
     // The print run.
     setupPrintRun();
+    // Rulers.
+    setupRulers();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
