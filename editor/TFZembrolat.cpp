@@ -314,8 +314,9 @@ void TFZembrolat::setupCommands() {
             guarded(&TFZembrolat::BtnConfigurarImpresoraClick));
     // The print run.
     setupPrintRun();
-    // Rulers.
+    // Rulers and the image page.
     setupRulers();
+    setupBackgroundCommands();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
