@@ -15,31 +15,30 @@ namespace {
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
-bool isComment(const QString& trimmed) {
-    return trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+bool isComment(const QByteArray& trimmed) {
+    return trimmed.startsWith(';') || trimmed.startsWith('#');
 }
 
 // The name of a "[Section]" line; nullopt for any other line.
-std::optional<QString> sectionName(const QString& line) {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(QLatin1Char('['))) return std::nullopt;
-    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+std::optional<QByteArray> sectionName(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith('[')) return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
     if (close < 0) return std::nullopt;
     return trimmed.mid(1, close - 1).trimmed();
 }
 
 // The key of a "Key=Value" line; nullopt for comments, headers and lines without '='.
-std::optional<QString> keyName(const QString& line) {
-    const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || isComment(trimmed) || trimmed.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+std::optional<QByteArray> keyName(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty() || isComment(trimmed) || trimmed.startsWith('[')) return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
     if (equals <= 0) return std::nullopt;
     return trimmed.left(equals).trimmed();
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+bool sameName(const QByteArray& a, const QString& b) {
+    return a.compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -77,6 +76,8 @@ std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 maxBy
 }
 
 IniFile::IniFile(const QByteArray& contents) {
+    // Lines are kept as bytes: whatever else the file holds, in any encoding, is written back
+    // exactly as it was read.
     QByteArray bytes = contents;
     if (bytes.startsWith(kByteOrderMark)) {
         byteOrderMark = true;
@@ -84,12 +85,11 @@ IniFile::IniFile(const QByteArray& contents) {
     }
     const qsizetype firstEnd = bytes.indexOf('\n');
     crlf = firstEnd > 0 && bytes.at(firstEnd - 1) == '\r';
-    const QString text = QString::fromUtf8(bytes);
-    lines = text.split(QLatin1Char('\n'));
+    lines = bytes.split('\n');
     // The line end of the last line is no line of its own.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r')) line.chop(1);
 }
 
 bool IniFile::load(const QString& path) {
@@ -109,18 +109,16 @@ bool IniFile::save(const QString& path, QString* error) const {
 }
 
 QByteArray IniFile::contents() const {
-    const QLatin1String end = crlf ? QLatin1String("\r\n") : QLatin1String("\n");
-    QString text;
-    for (const QString& line : lines)
-        text += line + end;
-    QByteArray bytes = text.toUtf8();
-    if (byteOrderMark) bytes.prepend(kByteOrderMark);
+    const QByteArray end = crlf ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray bytes = byteOrderMark ? kByteOrderMark : QByteArray();
+    for (const QByteArray& line : lines)
+        bytes += line + end;
     return bytes;
 }
 
 std::optional<IniFile::Range> IniFile::findSection(const QString& section) const {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<QString> name = sectionName(lines[i]);
+        const std::optional<QByteArray> name = sectionName(lines[i]);
         if (!name || !sameName(*name, section)) continue;
         qsizetype end = i + 1;
         while (end < lines.size() && !sectionName(lines[end]))
@@ -132,7 +130,7 @@ std::optional<IniFile::Range> IniFile::findSection(const QString& section) const
 
 qsizetype IniFile::findKey(const Range& range, const QString& key) const {
     for (qsizetype i = range.first; i < range.end; ++i) {
-        const std::optional<QString> name = keyName(lines[i]);
+        const std::optional<QByteArray> name = keyName(lines[i]);
         if (name && sameName(*name, key)) return i;
     }
     return -1;
@@ -143,8 +141,8 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     if (!range) return std::nullopt;
     const qsizetype line = findKey(*range, key);
     if (line < 0) return std::nullopt;
-    const QString& text = lines[line];
-    return text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
+    const QByteArray& text = lines[line];
+    return QString::fromUtf8(text.mid(text.indexOf('=') + 1).trimmed());
 }
 
 int32_t IniFile::readInteger(const QString& section, const QString& key, int32_t def) const {
@@ -157,7 +155,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
-    const QString line = key + QLatin1Char('=') + value;
+    const QByteArray line = key.toUtf8() + '=' + value.toUtf8();
     if (const std::optional<Range> range = findSection(section)) {
         if (const qsizetype at = findKey(*range, key); at >= 0) {
             lines[at] = line;
@@ -171,8 +169,8 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         lines.insert(at, line);
         return;
     }
-    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-    lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QByteArray());
+    lines.append('[' + section.toUtf8() + ']');
     lines.append(line);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +17,7 @@ public:
 
     IniFile() = default;
     // Lines of text; a leading UTF-8 byte-order mark and CR LF line ends are kept for writing.
+    // Names and values are UTF-8; other lines are kept byte for byte.
     explicit IniFile(const QByteArray& contents);
 
     // Reads path. False, with nothing read, when it is missing, is not a regular file (a FIFO
@@ -53,7 +54,7 @@ private:
     // Index of the key's line within range, or -1.
     qsizetype findKey(const Range& range, const QString& key) const;
 
-    QStringList lines;
+    QList<QByteArray> lines;
     bool byteOrderMark = false;
     bool crlf = false;
 };

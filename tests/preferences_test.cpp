@@ -89,6 +89,10 @@ TEST(IniFile, ChangesOnlyTheLinesItWrites) {
     IniFile windows(QByteArray("\xEF\xBB\xBF[Pref]\r\nlang=1\r\n"));
     windows.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 2);
     EXPECT_EQ(windows.contents(), QByteArray("\xEF\xBB\xBF[Pref]\r\nlang=2\r\n"));
+    // Lines in another encoding are written back byte for byte.
+    IniFile latin1(QByteArray("; a\xF1o\n[Pref]\nlang=1\n"));
+    latin1.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 2);
+    EXPECT_EQ(latin1.contents(), QByteArray("; a\xF1o\n[Pref]\nlang=2\n"));
     IniFile empty;
     empty.writeBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), false);
     EXPECT_EQ(empty.contents(), QByteArray("[Pref]\nInitMax=0\n"));
