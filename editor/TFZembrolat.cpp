@@ -314,6 +314,10 @@ void TFZembrolat::setupCommands() {
             guarded(&TFZembrolat::BtnConfigurarImpresoraClick));
     // The print run.
     setupPrintRun();
+    // Rulers, the image page, language and help.
+    setupRulers();
+    setupBackgroundCommands();
+    setupLanguageAndHelp();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {

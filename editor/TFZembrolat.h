@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMargins>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QTimer;
+class QWheelEvent;
 class SheetCursor;
 
 namespace Ui {
@@ -246,8 +248,8 @@ public:
     int32_t ajustePredeterminado = 0;
 
     // Window state.
-    QImage horzRulerBitmap;
-    QImage vertRulerBitmap;
+    QPixmap horzRulerBitmap;
+    QPixmap vertRulerBitmap;
     QTimer* TimerReglas = nullptr;
     QTimer* TimerQR = nullptr;
     QTimer* deferredActionTimer = nullptr;
@@ -270,6 +272,36 @@ public:
     bool progressWasVisible = false;
     QString progressPreviousCaption;
 
+    // Rulers, the wheel over the sheet, the background image's page, language and help.
+    // Places one ruler against the sheet and draws its ticks into its picture: one per whole
+    // millimetre the ruler covers, long every 10 mm, medium every 5 mm.
+    void drawHorizontalRuler();
+    void drawVerticalRuler();
+    // Every 500 ms: shows the rulers again; a stop request of a print run switches it off.
+    void TimerReglasTimer();
+    // The wheel over the sheet area scrolls it vertically by the system's number of lines once
+    // the wheel has turned one notch (the horizontal ruler stays at the top of the view). False
+    // for a wheel that turns sideways only.
+    bool FormMouseWheel(QWheelEvent* event);
+    // Wheel turns not yet scrolled (touchpads send many small ones).
+    int wheelRemainder = 0;
+    // The image page: open, margins, delete, print it or not.
+    void BtnAbrirImagenClick();
+    void SpeedButton4Click();
+    void Eliminar_imagenExecute();
+    void IncluirImagenClick();
+    // The margins dialog over the background image: 1 (OK, the document takes its margins and
+    // fit mode) or 2 (cancelled, or no background to place).
+    int editMargins();
+    // The language menu.
+    void castellano1Click();
+    void English1Click();
+    void Idioma1Click();
+    // The help menu: the help document, the web page and the about box.
+    void AyudadeZembrolat1Click();
+    void WebSite1Click();
+    void AcercadeZembrolat1Click();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // FormShow: from now on files dropped on the window are taken.
@@ -280,6 +312,11 @@ protected:
 private:
     void setupControls();
     void setupCommands();
+    void setupRulers();
+    void setupBackgroundCommands();
+    void setupLanguageAndHelp();
+    // Switches the interface language and stores the choice (1 Spanish, 2 English).
+    void switchLanguage(bool spanish);
     void FormCloseQuery(bool& canClose);
     void FormClose();
     void runDeferredAction();

@@ -1,13 +1,157 @@
 #include "editor/preferences.h"
 
-// Stand-ins until the preferences file exists: nothing is read or written.
+#include "platform/exception.h"
+#include "platform/inifile.h"
+#include "platform/userfolders.h"
 
-int32_t loadLanguagePref() {
-    return 0;
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <limits>
+
+namespace {
+
+const QString kSection = QStringLiteral("Pref");
+
+// The strip along a window's top edge that the user grabs to move it: it must be on a screen,
+// with at least this much of it showing.
+constexpr int kTitleStripHeight = 30;
+constexpr int kTitleStripMinWidth = 40;
+constexpr int kTitleStripMinHeight = 15;
+
+// Makes the folder of pref.ini; false when there is none to be had.
+bool makePrefFolder(const QString& path) {
+    return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
-void saveLanguagePref(int32_t) {}
+// The preferences as they are now, for a change: false when a file is there that is not ours to
+// rewrite (not a regular file, or too large to be one).
+bool readForUpdate(const QString& path, IniFile& prefs) {
+    if (prefs.load(path)) return true;
+    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+}
 
-void loadWindowPrefs(QWidget&) {}
+bool titleStripReachable(QPoint position, int width, const QList<QRect>& screens) {
+    const QRect strip(position, QSize(std::max(width, kTitleStripMinWidth), kTitleStripHeight));
+    for (const QRect& screen : screens) {
+        const QRect shown = strip.intersected(screen);
+        if (shown.width() >= kTitleStripMinWidth && shown.height() >= kTitleStripMinHeight)
+            return true;
+    }
+    return false;
+}
 
-void saveWindowPrefs(const QWidget&) {}
+DesktopRoom desktopRoom(const QWidget& window) {
+    DesktopRoom room;
+    room.positions = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* screen = window.screen() ? window.screen() : primary;
+    if (screen) room.available = screen->availableVirtualGeometry();
+    for (const QScreen* each : QGuiApplication::screens())
+        room.screens.append(each->availableGeometry());
+    return room;
+}
+
+WindowPlacement currentPlacement(const QWidget& window) {
+    return {window.pos(), window.size(), window.isMaximized()};
+}
+
+} // namespace
+
+QString getPrefFilePath() {
+    static const QString path = [] {
+        const QString folder = getLocalAppDataFolder();
+        if (folder.isEmpty()) return QString();
+        return folder + QStringLiteral("/Orvandell/Zembrolat/pref.ini");
+    }();
+    return path;
+}
+
+WindowPlacement restoredPlacement(const IniFile& prefs, const WindowPlacement& current,
+                                  QSize minimum, const DesktopRoom& desktop) {
+    WindowPlacement placement = current;
+    if (desktop.positions) {
+        placement.position.setY(
+            prefs.readInteger(kSection, QStringLiteral("Top"), current.position.y()));
+        placement.position.setX(
+            prefs.readInteger(kSection, QStringLiteral("Left"), current.position.x()));
+    }
+    placement.maximized = prefs.readBool(kSection, QStringLiteral("InitMax"), current.maximized);
+    if (!placement.maximized) {
+        // Only what the file holds is kept within reach; a missing key keeps the window's size.
+        const QSize room = desktop.available.size();
+        const auto fit = [&prefs](const QString& key, int current, int least, int most) {
+            const int32_t missing = std::numeric_limits<int32_t>::min();
+            const int32_t stored = prefs.readInteger(kSection, key, missing);
+            if (stored == missing) return current;
+            return most > 0 ? std::max(least, std::min(stored, most)) : std::max(least, stored);
+        };
+        placement.size = QSize(
+            fit(QStringLiteral("Width"), current.size.width(), minimum.width(), room.width()),
+            fit(QStringLiteral("Height"), current.size.height(), minimum.height(), room.height()));
+    }
+    // A window whose title strip is on no screen could not be moved back into view.
+    if (desktop.positions &&
+        !titleStripReachable(placement.position, placement.size.width(), desktop.screens))
+        placement.position = current.position;
+    return placement;
+}
+
+void storePlacement(IniFile& prefs, const WindowPlacement& placement, bool positions) {
+    if (positions) {
+        prefs.writeInteger(kSection, QStringLiteral("Top"), placement.position.y());
+        prefs.writeInteger(kSection, QStringLiteral("Left"), placement.position.x());
+    }
+    prefs.writeBool(kSection, QStringLiteral("InitMax"), placement.maximized);
+    if (placement.maximized) return;
+    prefs.writeInteger(kSection, QStringLiteral("Width"), placement.size.width());
+    prefs.writeInteger(kSection, QStringLiteral("Height"), placement.size.height());
+}
+
+int32_t loadLanguagePref() {
+    IniFile prefs;
+    if (!prefs.load(getPrefFilePath())) return 0;
+    return prefs.readInteger(kSection, QStringLiteral("lang"), 0);
+}
+
+void saveLanguagePref(int32_t lang) {
+    const QString path = getPrefFilePath();
+    if (!makePrefFolder(path)) return;
+    IniFile prefs;
+    if (!readForUpdate(path, prefs)) return;
+    prefs.writeInteger(kSection, QStringLiteral("lang"), lang);
+    QString error;
+    if (!prefs.save(path, &error)) {
+        if (error.isEmpty()) error = QStringLiteral("Unknown error");
+        throw Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error);
+    }
+}
+
+void loadWindowPrefs(QWidget& window) {
+    const QString path = getPrefFilePath();
+    if (!makePrefFolder(path)) return;
+    IniFile prefs;
+    if (!prefs.load(path)) return;
+    const DesktopRoom desktop = desktopRoom(window);
+    const WindowPlacement placement =
+        restoredPlacement(prefs, currentPlacement(window), window.minimumSize(), desktop);
+    if (desktop.positions) window.move(placement.position);
+    if (placement.maximized) {
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    } else {
+        window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+        window.resize(placement.size);
+    }
+}
+
+void saveWindowPrefs(const QWidget& window) {
+    const QString path = getPrefFilePath();
+    if (!makePrefFolder(path)) return;
+    IniFile prefs;
+    if (!readForUpdate(path, prefs)) return;
+    storePlacement(prefs, currentPlacement(window), desktopRoom(window).positions);
+    prefs.save(path);
+}

@@ -1,3 +1,4 @@
+#include "editor/TFMargenes.h"
 #include "editor/TFZembrolat.h"
 
 #include "platform/screen.h"
@@ -7,6 +8,7 @@
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
 
+#include "ui_TFMargenes.h"
 #include "ui_TFZembrolat.h"
 
 #include <QDir>
@@ -85,22 +87,6 @@ QSize sheetOf(const TFZembrolat& window) {
     return QSize(window.mmToPxX(window.papermmx), window.mmToPxY(window.papermmy));
 }
 
-// The box around the pixels that are not white.
-QRect inkBox(const QImage& image) {
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 bool reddish(QRgb c) {
     return qRed(c) > 200 && qBlue(c) < 60;
 }
@@ -147,7 +133,7 @@ TEST_F(BackgroundWindow, DrawsThePictureAcrossTheSheetKeepingItsAspect) {
         const QImage picture = sheetPicture(window);
         EXPECT_EQ(ui.Image1->size(), c.sheet);
         ASSERT_EQ(picture.size(), c.sheet);
-        EXPECT_EQ(inkBox(picture), c.drawn);
+        EXPECT_EQ(nonWhiteBox(picture), c.drawn);
         const int x = c.drawn.center().x();
         EXPECT_TRUE(reddish(picture.pixel(x, c.middle - 2)));
         EXPECT_TRUE(bluish(picture.pixel(x, c.middle + 2)));
@@ -161,7 +147,7 @@ TEST_F(BackgroundWindow, DrawsThePictureAcrossTheSheetKeepingItsAspect) {
     window.drawBackgroundImage(QImage(), ui.Image1);
     EXPECT_EQ(ui.Label17->text(), QStringLiteral("0 \u00D7 0 px"));
     EXPECT_EQ(sheetPicture(window).size(), QSize(800, 1000));
-    EXPECT_EQ(inkBox(sheetPicture(window)), QRect());
+    EXPECT_EQ(nonWhiteBox(sheetPicture(window)), QRect());
 }
 
 // ---- Loading ----------------------------------------------------------------------------------
@@ -178,7 +164,7 @@ TEST_F(BackgroundWindow, AFileThatCannotBeLoadedKeepsThePreviousBackground) {
     EXPECT_EQ(ui.Label17->text(), QStringLiteral("120 \u00D7 60 px"));
     const QImage before = sheetPicture(window);
     ASSERT_EQ(before.size(), sheetOf(window));
-    EXPECT_EQ(inkBox(before).width(), sheetOf(window).width());
+    EXPECT_EQ(nonWhiteBox(before).width(), sheetOf(window).width());
     EXPECT_TRUE(prompt.questions.empty());
 
     const QString lead = langText(91) + QStringLiteral("\n\n");
@@ -467,7 +453,152 @@ TEST_F(BackgroundWindow, ADroppedPictureKeepsTheMarginsAndTheFileCaption) {
     EXPECT_EQ(ui.LblFile->text(), QStringLiteral("earlier.png"));
     EXPECT_TRUE(cancelPrinting);
     const int width = sheetOf(window).width() - 30;
-    EXPECT_EQ(inkBox(sheetPicture(window)), QRect(10, 15, width, (width + 1) / 2));
+    EXPECT_EQ(nonWhiteBox(sheetPicture(window)), QRect(10, 15, width, (width + 1) / 2));
+}
+
+// ---- The image page's commands ----------------------------------------------------------------
+
+// The image page as a user goes through it: open a picture, place it with the margins dialog,
+// choose not to print it, delete it.
+TEST_F(BackgroundWindow, TheImagePagesCommands) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    int dialogs = 0;
+    setModalRunner([&](QDialog& dialog) {
+        ++dialogs;
+        auto& margins = static_cast<TFMargenes&>(dialog);
+        margins.ui->Edit1->setText(QStringLiteral("100"));
+        margins.ui->Button1->click();
+        return dialog.result();
+    });
+    const auto restoreRunner = qScopeGuard([] { setModalRunner({}); });
+
+    // No picture yet: the margins button opens nothing and says nothing.
+    ui.SpeedButton4->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(prompt.messages.empty() && prompt.questions.empty());
+    EXPECT_FALSE(window.isModified());
+
+    const QString file = makeImage(QStringLiteral("form.png"), QSize(100, 50), Qt::red);
+    prompt.files.push_back(file);
+    ui.BtnAbrirImagen->click();
+    ASSERT_EQ(window.imagePath, file);
+    const int width = sheetOf(window).width();
+    EXPECT_EQ(nonWhiteBox(sheetPicture(window)), QRect(0, 0, width, width / 2));
+
+    // 100 mm from the left edge: the picture is drawn again within the new margins.
+    ui.Guardar1->setEnabled(false);
+    ui.SpeedButton4->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(window.borde, QMargins(10000, 0, 0, 0));
+    EXPECT_EQ(window.ajustePredeterminado, 0);
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(nonWhiteBox(sheetPicture(window)), QRect(100, 0, width - 100, (width - 100) / 2));
+
+    // Printing it or not is a change of the document, whoever makes it.
+    ui.Guardar1->setEnabled(false);
+    ui.IncluirImagen->click();
+    EXPECT_FALSE(ui.IncluirImagen->isChecked());
+    EXPECT_TRUE(window.isModified());
+    ui.Guardar1->setEnabled(false);
+    ui.IncluirImagen->setChecked(true);
+    EXPECT_TRUE(window.isModified());
+
+    // Deleting unticks the box (the image was there) and leaves the margins for the next drop.
+    ui.Guardar1->setEnabled(false);
+    ui.Button1->click();
+    EXPECT_FALSE(ui.IncluirImagen->isChecked());
+    EXPECT_TRUE(ui.Image1->pixmap().isNull());
+    EXPECT_TRUE(window.imagePath.isEmpty());
+    EXPECT_FALSE(window.backgroundLoaded);
+    ASSERT_TRUE(window.backgroundBitmap);
+    EXPECT_TRUE(window.backgroundBitmap->isNull());
+    EXPECT_EQ(ui.LblFile->text(), labelCaption(langText(0)));
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("[px]"));
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(window.borde, QMargins(10000, 0, 0, 0));
+
+    // Again, from the sheet's pop-up menu: nothing left to delete, but the document is modified
+    // again, and a box ticked meanwhile stays ticked.
+    ui.IncluirImagen->setChecked(true);
+    ui.Guardar1->setEnabled(false);
+    ui.EliminarImagendeFondo1->trigger();
+    EXPECT_TRUE(ui.IncluirImagen->isChecked());
+    EXPECT_TRUE(window.isModified());
+
+    // The margins button has nothing to place again.
+    ui.SpeedButton4->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(prompt.messages.empty() && prompt.questions.empty());
+}
+
+// Without a printer the dialog cannot show the printable area: the button says why.
+TEST_F(BackgroundWindow, AMarginsDialogThatCannotOpenIsReported) {
+    const ScopedEnv noPdfPrinter("ZBL_NO_PDF_PRINTER", QByteArray("1"));
+    TFZembrolat window;
+    ASSERT_FALSE(window.printer.isSelected());
+    window.backgroundBitmap = std::make_unique<QImage>(QSize(10, 10), QImage::Format_RGB32);
+    window.borde = QMargins(1, 2, 3, 4);
+    prompt.questions.clear();
+
+    window.ui->SpeedButton4->click();
+
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0].text, QStringLiteral("Error:\n") + langText(111));
+    EXPECT_EQ(prompt.questions[0].icon, Prompter::Icon::None);
+    EXPECT_EQ(window.borde, QMargins(1, 2, 3, 4));
+}
+
+// The background deleted while its document converts stays deleted when the conversion ends.
+TEST_F(BackgroundWindow, ABackgroundDeletedWhileItConvertsStaysDeleted) {
+    const QString page = makeImage(QStringLiteral("page.png"), QSize(50, 70), Qt::blue);
+    const QString document = makeFile(QStringLiteral("form.pdf"), "%PDF-1.4 stand-in");
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    ASSERT_TRUE(
+        window.loadBackgroundImage(makeImage(QStringLiteral("old.png"), QSize(9, 9), Qt::red)));
+    HeldConversion held(folder.filePath(QStringLiteral("go")), page, window,
+                        [&] { ui.EliminarImagendeFondo1->trigger(); });
+    ASSERT_TRUE(held.ready);
+    prompt.files.push_back(document);
+
+    window.openBackgroundImage();
+
+    ASSERT_TRUE(held.ran);
+    EXPECT_TRUE(window.imagePath.isEmpty());
+    EXPECT_FALSE(window.backgroundLoaded);
+    EXPECT_TRUE(window.backgroundBitmap->isNull());
+    EXPECT_TRUE(ui.Image1->pixmap().isNull());
+    EXPECT_EQ(ui.Label17->text(), QStringLiteral("[px]"));
+    EXPECT_TRUE(prompt.questions.empty());
+}
+
+// A print run leaves the background alone: its commands wait until the run is over.
+TEST_F(BackgroundWindow, TheImageCommandsAreOffDuringAPrintRun) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    ASSERT_TRUE(
+        window.loadBackgroundImage(makeImage(QStringLiteral("form.png"), QSize(9, 9), Qt::red)));
+    ui.Edit10->setText(QStringLiteral("2"));
+    prompt.files.push_back(folder.filePath(QStringLiteral("run.pdf")));
+    QWidget* const widgets[] = {ui.BtnAbrirImagen, ui.SpeedButton4, ui.IncluirImagen, ui.Button1};
+    QAction* const actions[] = {ui.Eliminar_imagen, ui.EliminarImagendeFondo1};
+    bool checked = false;
+    QTimer::singleShot(0, &window, [&] {
+        checked = true;
+        for (QWidget* widget : widgets)
+            EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+        for (QAction* action : actions)
+            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    });
+
+    window.printSheets(1, 2, 1, true);
+
+    EXPECT_TRUE(checked);
+    for (QWidget* widget : widgets)
+        EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+    for (QAction* action : actions)
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 }
 
 // ---- Reloading a project's background ---------------------------------------------------------

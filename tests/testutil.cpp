@@ -57,6 +57,21 @@ NoCupsEnvironment::~NoCupsEnvironment() {
     cupsSetServer(nullptr);
 }
 
+QRect nonWhiteBox(const QImage& image) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 QString shownToolTip(const QWidget& widget) {
     QTextDocument document;
     document.setHtml(widget.toolTip());

@@ -3,6 +3,8 @@
 #include "sheet/labelhost.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -45,6 +47,9 @@ public:
 
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
+
+// The box around the pixels of image that are not white; empty when all are.
+QRect nonWhiteBox(const QImage& image);
 
 // The text a widget's tooltip shows, as its rich-text rendering reads.
 QString shownToolTip(const QWidget& widget);

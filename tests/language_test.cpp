@@ -1,0 +1,263 @@
+#include "editor/TAboutBox.h"
+#include "editor/TFZembrolat.h"
+#include "editor/preferences.h"
+
+#include "platform/screen.h"
+#include "sheet/mylabel.h"
+#include "sheet/printersetupdialog.h"
+#include "sheet/strings.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include "ui_TAboutBox.h"
+#include "ui_TFZembrolat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class Language : public ::testing::Test {
+protected:
+    Language() {
+        setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
+    }
+    ~Language() override {
+        setScreenGeometryOverride({});
+        setModalRunner({});
+        uiSpanish = savedLanguage;
+    }
+
+    NoCupsEnvironment noCups;
+    ScriptedPrompter prompt;
+    const bool savedLanguage = uiSpanish;
+};
+
+TEST_F(Language, TheMenuSwitchesTheTextsAndStoresTheChoice) {
+    uiSpanish = false;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    ui.ComboLang->setCurrentIndex(2);
+
+    ui.castellano1->trigger();
+    EXPECT_TRUE(uiSpanish);
+    EXPECT_EQ(loadLanguagePref(), 1);
+    EXPECT_EQ(ui.Archivo1->title(), spanishStrings.at(0));
+    EXPECT_EQ(ui.AlignBtnRight->toolTip(), langText(70));
+    // No label selected: the numerals box shows no choice.
+    EXPECT_EQ(ui.ComboLang->currentIndex(), -1);
+    EXPECT_EQ(ui.ComboLang->itemText(nsRoman), langText(77));
+
+    ui.English1->trigger();
+    EXPECT_FALSE(uiSpanish);
+    EXPECT_EQ(loadLanguagePref(), 2);
+    EXPECT_EQ(ui.Archivo1->title(), englishStrings.at(0));
+
+    // The menu ticks the language in use, and only that one.
+    for (const bool spanish : {true, false, true}) {
+        (spanish ? ui.castellano1 : ui.English1)->trigger();
+        emit ui.Idioma1->aboutToShow();
+        EXPECT_EQ(ui.castellano1->isChecked(), spanish);
+        EXPECT_EQ(ui.English1->isChecked(), !spanish);
+    }
+}
+
+TEST_F(Language, TheSelectedLabelKeepsItsAlignmentAndNumeralsShown) {
+    uiSpanish = true;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    auto* label = new MyLabel(3, nullptr, ltSequential, true);
+    window.label_vector.push_back(label);
+    const struct {
+        LabelAlignment alignment;
+        NumeralSystem numerals;
+        QToolButton* down;
+    } cases[] = {
+        {laRight, nsRoman, ui.AlignBtnRight},
+        {laCenter, nsChinese, ui.AlignBtnCenter},
+        {laLeft, nsJapanese, ui.AlignBtnLeft},
+    };
+    window.selectedLabel = label;
+    for (const auto& c : cases) {
+        label->alignment = c.alignment;
+        label->numeracion = c.numerals;
+        ui.AlignBtnLeft->setChecked(true);
+        uiSpanish ? window.English1Click() : window.castellano1Click();
+        EXPECT_TRUE(c.down->isChecked()) << c.down->objectName().toStdString();
+        EXPECT_EQ(ui.ComboLang->currentIndex(), int(c.numerals));
+        EXPECT_EQ(ui.ComboLang->currentText(), langText(74 + int(c.numerals)));
+        // Showing them changed nothing in the label.
+        EXPECT_EQ(label->alignment, c.alignment);
+        EXPECT_EQ(label->numeracion, c.numerals);
+    }
+}
+
+// The stored choice wins over the user's locale at the next start.
+TEST_F(Language, TheNextStartSpeaksTheChosenLanguage) {
+    const ScopedEnv spanishLocale("LC_ALL", QByteArray("es_ES.UTF-8"));
+    ASSERT_TRUE(isSpanishLocale());
+    {
+        TFZembrolat window;
+        EXPECT_TRUE(uiSpanish);
+        window.English1Click();
+    }
+    uiSpanish = true;
+    TFZembrolat again;
+    EXPECT_FALSE(uiSpanish);
+    EXPECT_EQ(again.ui->Archivo1->title(), englishStrings.at(0));
+}
+
+// ---- Help and the web page ----------------------------------------------------------------------
+
+// A stand-in xdg-open first on PATH that writes down the arguments it was given, one per line
+// after their count, and an xdg-mime that names a PDF reader when reader is true.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(bool reader)
+        : record(bin.filePath(QStringLiteral("opened"))),
+          path("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin") {
+        write(QStringLiteral("xdg-open"),
+              QStringLiteral("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; done; } > "
+                             "'%1.tmp'\nmv '%1.tmp' '%1'\n")
+                  .arg(record));
+        write(QStringLiteral("xdg-mime"), reader
+                                              ? QStringLiteral("#!/bin/sh\necho reader.desktop\n")
+                                              : QStringLiteral("#!/bin/sh\nexit 0\n"));
+    }
+
+    // The arguments of the one call, once it has come; none when there was no call.
+    QStringList opened(int waitMs = 5000) const {
+        if (!QTest::qWaitFor([this] { return QFile::exists(record); }, waitMs)) return {};
+        QFile file(record);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        lines.removeLast();
+        EXPECT_EQ(lines.value(0).toInt(), lines.size() - 1);
+        return lines.mid(1);
+    }
+
+    void forget() const { QFile::remove(record); }
+
+private:
+    void write(const QString& name, const QString& script) {
+        QFile file(bin.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir bin;
+    QString record;
+    ScopedEnv path;
+};
+
+TEST_F(Language, HelpOpensTheDocumentOfTheLanguageAsOneFileUrl) {
+    // The installed data folder, with a space and a letter beyond ASCII on the way.
+    QTemporaryDir data;
+    const QString home = data.filePath(QStringLiteral("datos de a\u00F1o"));
+    const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(home));
+    const QString folder = home + QStringLiteral("/Orvandell/Zembrolat");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name :
+         {QStringLiteral("Ayuda de Zembrolat.pdf"), QStringLiteral("Zembrolat_en_hlp.pdf")}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+
+    const RecordingOpener opener(true);
+    TFZembrolat window;
+    window.castellano1Click();
+    window.ui->AyudadeZembrolat1->trigger();
+    // One argument, percent-encoded: spaces and letters cannot split or change it.
+    EXPECT_EQ(opener.opened(),
+              QStringList{QStringLiteral("file://") + data.path() +
+                          QStringLiteral("/datos%20de%20a%C3%B1o/Orvandell/Zembrolat/"
+                                         "Ayuda%20de%20Zembrolat.pdf")});
+    EXPECT_TRUE(prompt.messages.empty());
+
+    opener.forget();
+    window.English1Click();
+    window.ui->AyudadeZembrolat1->trigger();
+    const QStringList english = opener.opened();
+    ASSERT_EQ(english.size(), 1);
+    EXPECT_TRUE(english[0].endsWith(QStringLiteral("/Zembrolat_en_hlp.pdf")));
+    EXPECT_EQ(QUrl(english[0]).toLocalFile(), folder + QStringLiteral("/Zembrolat_en_hlp.pdf"));
+
+    // No help document anywhere: nothing opens, nothing is said.
+    opener.forget();
+    QDir(folder).removeRecursively();
+    window.ui->AyudadeZembrolat1->trigger();
+    EXPECT_TRUE(opener.opened(1000).isEmpty());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(Language, HelpWithoutAPdfReaderSaysSoAndOpensNothing) {
+    const RecordingOpener opener(false);
+    uiSpanish = false;
+    TFZembrolat window;
+    window.ui->AyudadeZembrolat1->trigger();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text, QStringLiteral("PDF Reader not found"));
+    EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("Help File"));
+    EXPECT_TRUE(opener.opened(1000).isEmpty());
+}
+
+TEST_F(Language, TheWebPageOpensInTheLanguageInUse) {
+    const RecordingOpener opener(true);
+    uiSpanish = true;
+    TFZembrolat window;
+    for (const bool spanish : {true, false}) {
+        opener.forget();
+        uiSpanish = spanish;
+        window.ui->WebSite1->trigger();
+        const QStringList opened = opener.opened();
+        EXPECT_EQ(opened, QStringList{langText(150)});
+        EXPECT_TRUE(opened.value(0).startsWith(QStringLiteral("https://")));
+    }
+}
+
+// ---- The about box ------------------------------------------------------------------------------
+
+TEST_F(Language, TheAboutBoxShowsTheProgramAndLinksItsWebPage) {
+    const RecordingOpener opener(true);
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        uiSpanish = spanish;
+        TFZembrolat window;
+        int shown = 0;
+        setModalRunner([&](QDialog& dialog) {
+            ++shown;
+            auto& box = static_cast<TAboutBox&>(dialog);
+            EXPECT_EQ(box.windowTitle(), langText(29));
+            EXPECT_EQ(box.ui->ProductName->text(), langText(78));
+            EXPECT_EQ(box.ui->Version->text(), langText(104) + QStringLiteral("9.5.2.9 - 64 bit"));
+            EXPECT_EQ(box.ui->Comments->text(), langText(161));
+            EXPECT_EQ(box.palette().color(QPalette::Window), QColor(248, 246, 247));
+            EXPECT_FALSE(box.ui->ProgramIcon->pixmap().isNull());
+            opener.forget();
+            QTest::mouseClick(box.ui->Label1, Qt::LeftButton);
+            EXPECT_EQ(opener.opened(), QStringList{langText(150)});
+            box.ui->OKButton->click();
+            return box.result();
+        });
+        window.ui->AcercadeZembrolat1->trigger();
+        EXPECT_EQ(shown, 1);
+    }
+    uiSpanish = false;
+    EXPECT_EQ(langText(104) + QStringLiteral("9.5.2.9 - 64 bit"),
+              QStringLiteral("Version: 9.5.2.9 - 64 bit"));
+}
+
+} // namespace

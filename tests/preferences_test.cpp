@@ -1,0 +1,355 @@
+#include "editor/TFZembrolat.h"
+#include "editor/preferences.h"
+
+#include "platform/inifile.h"
+#include "sheet/strings.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// The program's own preferences file, in the test run's private configuration folder.
+class PreferencesFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        EXPECT_TRUE(path.endsWith(QStringLiteral("/Orvandell/Zembrolat/pref.ini")));
+        forget();
+    }
+    void TearDown() override {
+        forget();
+        uiSpanish = savedLanguage;
+    }
+    void forget() { QDir(QFileInfo(path).absolutePath()).removeRecursively(); }
+
+    const QString path = getPrefFilePath();
+    NoCupsEnvironment noCups;
+    ScriptedPrompter prompt;
+    const bool savedLanguage = uiSpanish;
+};
+
+// ---- The file itself --------------------------------------------------------------------------
+
+TEST(IniFile, ReadsNamesInAnyCaseAndValuesAsIntegers) {
+    const IniFile ini(QByteArray("\xEF\xBB\xBF; made by hand\r\n"
+                                 "[Other]\r\nTop=1\r\n"
+                                 "[pREF]\r\n  top = 20 \r\n# a comment=5\r\nLeft=$1F\r\n"
+                                 "Width=12abc\r\nInitMax=2\r\nHeight=\r\nTop=99\r\n"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("Top"), -1), 20);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("Left"), -1), 31);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("Width"), -1), -1);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("Height"), -1), -1);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("a comment"), -1), -1);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 0), 0);
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), false));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("Other"), QStringLiteral("InitMax"), false));
+    EXPECT_EQ(ini.value(QStringLiteral("Pref"), QStringLiteral("top")), QStringLiteral("20"));
+}
+
+TEST(IniFile, ChangesOnlyTheLinesItWrites) {
+    IniFile ini(QByteArray("; kept\n[Pref]\nTop=1\nNote = keep me\n\n[Other]\nTop=7\n"));
+    ini.writeInteger(QStringLiteral("Pref"), QStringLiteral("TOP"), 40);
+    ini.writeBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), true);
+    ini.writeInteger(QStringLiteral("New"), QStringLiteral("lang"), 2);
+    EXPECT_EQ(ini.contents(), QByteArray("; kept\n[Pref]\nTOP=40\nNote = keep me\nInitMax=1\n\n"
+                                         "[Other]\nTop=7\n\n[New]\nlang=2\n"));
+
+    // CR LF files stay CR LF, a byte-order mark stays; an empty file gets the section.
+    IniFile windows(QByteArray("\xEF\xBB\xBF[Pref]\r\nlang=1\r\n"));
+    windows.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 2);
+    EXPECT_EQ(windows.contents(), QByteArray("\xEF\xBB\xBF[Pref]\r\nlang=2\r\n"));
+    // Lines in another encoding are written back byte for byte.
+    IniFile latin1(QByteArray("; a\xF1o\n[Pref]\nlang=1\n"));
+    latin1.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 2);
+    EXPECT_EQ(latin1.contents(), QByteArray("; a\xF1o\n[Pref]\nlang=2\n"));
+    IniFile empty;
+    empty.writeBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), false);
+    EXPECT_EQ(empty.contents(), QByteArray("[Pref]\nInitMax=0\n"));
+}
+
+TEST(IniFile, ReadsOnlySmallRegularFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString small = folder.filePath(QStringLiteral("small.ini"));
+    writeAll(small, QByteArray("[Pref]\nlang=2\n"));
+    const QString large = folder.filePath(QStringLiteral("large.ini"));
+    writeAll(large, QByteArray("[Pref]\nlang=2\n") + QByteArray(IniFile::kMaxSize, ';'));
+    const QString fifo = folder.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    IniFile ini;
+    EXPECT_TRUE(ini.load(small));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 0), 2);
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& refused : {large, fifo, folder.path(), folder.filePath("missing.ini")}) {
+        IniFile other;
+        EXPECT_FALSE(other.load(refused)) << refused.toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 2000) << "a FIFO is never waited on";
+}
+
+// ---- Placement as read and stored -------------------------------------------------------------
+
+struct PlacementCase {
+    const char* name;
+    QByteArray file;
+    WindowPlacement expected;
+    bool positions = true;
+};
+
+TEST(Placement, PlacementIsKeptWithinReach) {
+    // Two screens side by side, the desktop's room that of the whole.
+    const DesktopRoom desktop{QRect(0, 0, 3840, 1040),
+                              {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1920, 1040)}};
+    const WindowPlacement current{QPoint(93, 175), QSize(1060, 680), false};
+    const QSize minimum(800, 680);
+    const PlacementCase cases[] = {
+        {"stored as is",
+         "[Pref]\nTop=10\nLeft=2000\nWidth=900\nHeight=700\nInitMax=0\n",
+         {QPoint(2000, 10), QSize(900, 700), false}},
+        {"missing keys keep the window's", "[Pref]\nLeft=5\n", {QPoint(5, 175), QSize(1060, 680)}},
+        {"maximised: the size is not read",
+         "[Pref]\nInitMax=1\nWidth=900\nHeight=700\n",
+         {QPoint(93, 175), QSize(1060, 680), true}},
+        {"Top=abc keeps the top, reads the rest",
+         "[Pref]\nTop=abc\nLeft=30\nWidth=900\n",
+         {QPoint(30, 175), QSize(900, 680)}},
+        {"too large for the desktop",
+         "[Pref]\nWidth=100000\nHeight=100000\n",
+         {QPoint(93, 175), QSize(3840, 1040)}},
+        {"below the minimum", "[Pref]\nWidth=10\nHeight=-5\n", {QPoint(93, 175), minimum}},
+        {"minimised on another system",
+         "[Pref]\nTop=-32000\nLeft=-32000\n",
+         {QPoint(93, 175), QSize(1060, 680)}},
+        {"title strip above the screens",
+         "[Pref]\nTop=-25\nLeft=100\n",
+         {QPoint(93, 175), QSize(1060, 680)}},
+        {"title strip partly on a screen",
+         "[Pref]\nTop=-10\nLeft=3700\n",
+         {QPoint(3700, -10), QSize(1060, 680)}},
+        {"right of every screen",
+         "[Pref]\nTop=100\nLeft=3820\n",
+         {QPoint(93, 175), QSize(1060, 680)}},
+        {"Wayland: the size alone",
+         "[Pref]\nTop=10\nLeft=20\nWidth=900\n",
+         {QPoint(93, 175), QSize(900, 680)},
+         false},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopRoom room = desktop;
+        room.positions = c.positions;
+        const WindowPlacement got = restoredPlacement(IniFile(c.file), current, minimum, room);
+        EXPECT_EQ(got.position, c.expected.position);
+        EXPECT_EQ(got.size, c.expected.size);
+        EXPECT_EQ(got.maximized, c.expected.maximized);
+    }
+    // A desktop smaller than the window's minimum: the minimum wins.
+    const DesktopRoom small{QRect(0, 0, 640, 480), {QRect(0, 0, 640, 480)}};
+    EXPECT_EQ(
+        restoredPlacement(IniFile(QByteArray("[Pref]\nWidth=1000\n")), current, minimum, small)
+            .size,
+        minimum);
+}
+
+TEST(Placement, StoresTheSizeOnlyOfANormalWindow) {
+    IniFile prefs(QByteArray("[Pref]\nlang=2\nWidth=900\nHeight=700\n"));
+    storePlacement(prefs, {QPoint(0, 0), QSize(1920, 1040), true}, true);
+    EXPECT_EQ(prefs.contents(),
+              QByteArray("[Pref]\nlang=2\nWidth=900\nHeight=700\nTop=0\nLeft=0\nInitMax=1\n"));
+    storePlacement(prefs, {QPoint(30, 20), QSize(1000, 720), false}, true);
+    EXPECT_EQ(prefs.contents(), QByteArray("[Pref]\nlang=2\nWidth=1000\nHeight=720\nTop=20\n"
+                                           "Left=30\nInitMax=0\n"));
+    // Without positions the stored ones stay.
+    storePlacement(prefs, {QPoint(500, 500), QSize(800, 680), false}, false);
+    EXPECT_EQ(prefs.contents(), QByteArray("[Pref]\nlang=2\nWidth=800\nHeight=680\nTop=20\n"
+                                           "Left=30\nInitMax=0\n"));
+}
+
+// ---- The main window with a file of each kind
+// ----------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::optional<QByteArray> file; // nullopt: no file; "FIFO": a FIFO in its place
+    QPoint position;
+    QSize size;
+    bool maximized;
+    bool spanish;
+};
+
+TEST_F(PreferencesFile, TheWindowStartsAsTheFileSays) {
+    // The offscreen screen is 800 x 800 pixels: the desktop's room for a window.
+    const QRect room = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    ASSERT_EQ(room.size(), QSize(800, 800));
+    const QPoint home(93, 175);
+    const StartCase cases[] = {
+        {"no file", std::nullopt, home, QSize(1060, 680), false, false},
+        {"a good file",
+         "[Pref]\r\nTop=20\r\nLeft=30\r\nInitMax=0\r\nWidth=800\r\nHeight=700\r\n"
+         "lang=1\r\n",
+         QPoint(30, 20), QSize(800, 700), false, true},
+        {"only lang", "[Pref]\nlang=2\n", home, QSize(1060, 680), false, false},
+        {"maximised", "[Pref]\nInitMax=1\nWidth=800\nHeight=700\nlang=1\n", home, QSize(1060, 680),
+         true, true},
+        {"Top=abc", "[Pref]\nTop=abc\nLeft=30\nWidth=800\nHeight=700\n", QPoint(30, 175),
+         QSize(800, 700), false, false},
+        {"Width=100000", "[Pref]\nWidth=100000\nHeight=100000\n", home, room.size(), false, false},
+        {"Top=-32000", "[Pref]\nTop=-32000\nLeft=30\n", home, QSize(1060, 680), false, false},
+        {"[pref] in other case", "[pref]\ntop=20\nLEFT=30\nLang=1\n", QPoint(30, 20),
+         QSize(1060, 680), false, true},
+        {"a FIFO", QByteArray("FIFO"), home, QSize(1060, 680), false, false},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        if (c.file == QByteArray("FIFO")) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (c.file) {
+            writeAll(path, *c.file);
+        }
+        uiSpanish = !c.spanish;
+        TFZembrolat window;
+        EXPECT_EQ(window.pos(), c.position);
+        if (!c.maximized) {
+            EXPECT_EQ(window.size(), c.size);
+        }
+        EXPECT_EQ(window.isMaximized(), c.maximized);
+        EXPECT_EQ(uiSpanish, c.spanish);
+        EXPECT_EQ(loadLanguagePref(), c.file ? IniFile(*c.file).readInteger("Pref", "lang", 0) : 0);
+    }
+}
+
+TEST_F(PreferencesFile, ClosingStoresThePlacementAndKeepsTheRestOfTheFile) {
+    writeAll(path, QByteArray("# mine\n[Pref]\nlang=2\nWidth=810\nHeight=690\n[Extra]\nx=1\n"));
+    {
+        TFZembrolat window;
+        window.setWindowState(Qt::WindowMaximized);
+        window.show();
+        window.close();
+    }
+    // Maximised: the normal size of the earlier close stays.
+    IniFile prefs;
+    ASSERT_TRUE(prefs.load(path));
+    EXPECT_TRUE(prefs.readBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), false));
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Width"), 0), 810);
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Height"), 0), 690);
+    EXPECT_TRUE(prefs.value(QStringLiteral("Pref"), QStringLiteral("Top")).has_value());
+    EXPECT_TRUE(readAll(path).startsWith("# mine\n"));
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Extra"), QStringLiteral("x"), 0), 1);
+
+    writeAll(path, QByteArray("[Pref]\nInitMax=1\nlang=2\n"));
+    {
+        TFZembrolat window;
+        ASSERT_TRUE(window.isMaximized());
+        window.setWindowState(Qt::WindowNoState);
+        window.move(40, 30);
+        window.resize(800, 720);
+        window.show();
+        window.close();
+    }
+    ASSERT_TRUE(prefs.load(path));
+    EXPECT_FALSE(prefs.readBool(QStringLiteral("Pref"), QStringLiteral("InitMax"), true));
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Left"), 0), 40);
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Top"), 0), 30);
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Width"), 0), 800);
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("Height"), 0), 720);
+    EXPECT_EQ(prefs.readInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 0), 2);
+
+    // What was stored is what comes back: the window does not creep or grow from run to run.
+    TFZembrolat again;
+    EXPECT_EQ(again.pos(), QPoint(40, 30));
+    EXPECT_EQ(again.size(), QSize(800, 720));
+}
+
+TEST_F(PreferencesFile, TheLanguageIsStoredInItsOwnFolder) {
+    EXPECT_EQ(loadLanguagePref(), 0);
+    saveLanguagePref(2);
+    EXPECT_EQ(loadLanguagePref(), 2);
+    EXPECT_EQ(readAll(path), QByteArray("[Pref]\nlang=2\n"));
+    saveLanguagePref(1);
+    EXPECT_EQ(loadLanguagePref(), 1);
+
+    // A folder that cannot be made (a file in its place): nothing is stored, nothing is said.
+    forget();
+    const QString folder = QFileInfo(path).absolutePath();
+    writeAll(folder, "x");
+    EXPECT_NO_THROW(saveLanguagePref(2));
+    EXPECT_EQ(loadLanguagePref(), 0);
+    QFile::remove(folder);
+}
+
+// Python's configparser is another program that reads and writes INI files: each side reads what
+// the other wrote.
+TEST_F(PreferencesFile, FilesOfPythonsConfigparserGoBothWays) {
+    const QString python = QStringLiteral("python3");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const ToolResult wrote = runTool(
+        python, {QStringLiteral("-c"),
+                 QStringLiteral("import configparser, sys\n"
+                                "c = configparser.ConfigParser()\n"
+                                "c['Pref'] = {'Top': '20', 'Left': '30', 'InitMax': '0',\n"
+                                "             'Width': '800', 'Height': '700', 'lang': '1'}\n"
+                                "with open(sys.argv[1], 'w') as f: c.write(f)\n"),
+                 path});
+    ASSERT_TRUE(wrote.ok) << wrote.err.toStdString();
+    {
+        uiSpanish = false;
+        TFZembrolat window;
+        EXPECT_TRUE(uiSpanish);
+        EXPECT_EQ(window.pos(), QPoint(30, 20));
+        EXPECT_EQ(window.size(), QSize(800, 700));
+        window.move(50, 60);
+        window.show();
+        window.close();
+    }
+    saveLanguagePref(2);
+
+    const ToolResult read = runTool(
+        python,
+        {QStringLiteral("-c"),
+         QStringLiteral("import configparser, sys\n"
+                        "c = configparser.ConfigParser()\n"
+                        "c.read(sys.argv[1])\n"
+                        "p = c['Pref']\n"
+                        "print(p.getint('Left'), p.getint('Top'), p.getboolean('InitMax'),\n"
+                        "      p.getint('Width'), p.getint('Height'), p.getint('lang'))\n"),
+         path});
+    ASSERT_TRUE(read.ok) << read.err.toStdString();
+    EXPECT_EQ(read.text().trimmed(), QStringLiteral("50 60 False 800 700 2"));
+}
+
+} // namespace
