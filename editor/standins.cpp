@@ -1,5 +1,5 @@
-// Stand-ins for main-window operations that other parts of the editor fill in: the rulers, the
-// property panel and commit. Each does just what the window's life cycle needs today.
+// Stand-ins for main-window operations that other parts of the editor fill in: the rulers. Each
+// does just what the window's life cycle needs today.
 
 #include "editor/TFZembrolat.h"
 
@@ -11,7 +11,3 @@ void TFZembrolat::drawRulers() {
     ui->ReglaHor->update();
     ui->ReglaVert->update();
 }
-
-void TFZembrolat::ActualizaLabel(QObject*) {}
-
-void TFZembrolat::showLabelProperties(MyLabel*) {}
