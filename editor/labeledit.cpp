@@ -207,6 +207,8 @@ void TFZembrolat::Shape1MouseDown(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     if (placingLabel) {
         if (!placingClick->isEnabled()) return;
+        if (pendingEdit) ActualizaLabel(pendingEdit);
+        pendingEdit = nullptr;
         createLabelAtCursor(globalPoint(event));
         placingLabel = false;
         return;
