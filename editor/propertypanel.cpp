@@ -264,8 +264,8 @@ void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text)
 
 void TFZembrolat::refuseBox(MyLabel& label, QLineEdit* box) {
     pendingEdit = nullptr;
-    showMessageDialog(this, langText(89), QStringLiteral("ActualizaLabel()"));
-    // The label keeps its value, and the box shows it again.
+    // The label keeps its value, and the box shows it again (before the message, which lets
+    // other commands run).
     if (box == ui->Edit1 || box == ui->Edit2) {
         showLabelPosition(&label);
     } else if (box == ui->Edit7) {
@@ -276,6 +276,7 @@ void TFZembrolat::refuseBox(MyLabel& label, QLineEdit* box) {
         box->setText(QString(label.completarCon));
     }
     box->selectAll();
+    showMessageDialog(this, langText(89), QStringLiteral("ActualizaLabel()"));
 }
 
 void TFZembrolat::setIncrement(const QString& text) {
