@@ -349,7 +349,12 @@ public:
     std::function<void()> deferredAction;
     QString pendingProjectPath;
     QString pendingImagePath;
+    // The property box with typing not yet committed: set by a key that edits a box, cleared
+    // by the commits that end it (see ActualizaLabel). Commands that change a box's text (Paste,
+    // Cut, Delete) set it to that box and call ActualizaLabel(pendingEdit).
     QPointer<QLineEdit> pendingEdit;
+    // What the Edit menu's commands act on: the property box last entered or pressed, the label
+    // last pressed, dragged or made, or the panel's button last used. Never a destroyed label.
     QPointer<QWidget> focusedControl;
     bool placingLabel = false;
     QPoint grabOffset;

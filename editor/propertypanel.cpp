@@ -77,6 +77,22 @@ bool editsText(const QKeyEvent* event) {
     return !typed.isEmpty() && (typed.front().isSurrogate() || typed.front().isPrint());
 }
 
+// Keys that only move on or hold a modifier down: they change nothing in the sheet-count box.
+bool isNavigationKey(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32_t colourRef(const QColor& colour) {
     return colour.red() + 256 * colour.green() + 65536 * colour.blue();
 }
@@ -136,7 +152,7 @@ bool TFZembrolat::isPropertyBox(const QObject* object) const {
 bool TFZembrolat::propertyPanelEvent(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == ui->Edit10) {
-        if (type == QEvent::KeyPress) {
+        if (type == QEvent::KeyPress && !isNavigationKey(static_cast<QKeyEvent*>(event))) {
             runGuarded([this] {
                 Edit10KeyDown();
                 Edit10KeyPress();
