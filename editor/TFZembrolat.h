@@ -237,11 +237,12 @@ public:
     void EImagenMenuOptionClick();
     void VariableQR1Click();
     void BCancelarClick();
-    // A click on the bare sheet or the background picture, at a screen position: places a label in
-    // placing mode, else shows the selected label without its selected look; then commits the
-    // pending edit.
+    // A click on the bare sheet or the background picture, at a screen position: in placing mode
+    // commits the pending edit and places a label there; else shows the selected label without
+    // its selected look, then commits the pending edit.
     void Image1Click(QPoint globalPos);
-    // A press on the printable-area frame: as Image1Click, but commits before the look changes.
+    // A left press on the printable-area frame: as Image1Click, but commits before the look
+    // changes.
     void Shape1MouseDown(QMouseEvent* event);
     // A new label of kind pendingLabelType with its top-left corner at a screen position, selected,
     // at the end of label_vector, with its properties shown. The document is modified.

@@ -80,7 +80,9 @@ void TFZembrolat::setupLabelEditing() {
     // The Cancel button is the window's cancel button while it shows.
     cancelPlacingKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelPlacingKey->setEnabled(false);
-    connect(cancelPlacingKey, &QShortcut::activated, ui->BCancelar, &QPushButton::click);
+    connect(cancelPlacingKey, &QShortcut::activated, this, [this] {
+        if (ui->BCancelar->isVisible()) ui->BCancelar->click();
+    });
 
     // Clicks and presses on the sheet reach eventFilter; the bare panel already goes there.
     ui->Image1->installEventFilter(this);

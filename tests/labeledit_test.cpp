@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -212,6 +213,15 @@ TEST_F(SheetEditing, EscLeavesPlacingWithoutALabel) {
     // Esc is the Cancel button's only while it shows.
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Not while the button is out of sight on another page.
+    ui->VariableQR1->trigger();
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->placingLabel);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->placingLabel);
 
     // A new document in the middle of placing ends the mode; choosing again stacks no cursor.
     ui->EImagenMenuOption->trigger();
@@ -426,6 +436,24 @@ TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
     EXPECT_EQ(ui->Edit3->text(), QStringLiteral("500"));
     EXPECT_EQ(window->pendingEdit, nullptr);
     EXPECT_TRUE(uncaught.empty());
+}
+
+// The focus going to a pop-up menu or to another window (a message box of the commit itself) is
+// no leaving of the box.
+TEST_F(SheetEditing, APopupOrAnotherWindowTakingTheFocusCommitsNothing) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    ui->Edit3->setFocus();
+    ui->Edit3->selectAll();
+    QTest::keyClicks(ui->Edit3, QStringLiteral("31"));
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(ui->Edit3, &out);
+        EXPECT_EQ(number->desde, 0) << reason;
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(ui->Edit3, &out);
+    EXPECT_EQ(number->desde, 31);
 }
 
 TEST_F(SheetEditing, CtrlSSavesTheTypedValue) {
