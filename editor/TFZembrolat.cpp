@@ -1,6 +1,7 @@
 #include "editor/TFZembrolat.h"
 
 #include "editor/preferences.h"
+#include "editor/resizehandles.h"
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -8,6 +9,7 @@
 #include "sheet/background.h"
 #include "sheet/imageload.h"
 #include "sheet/mylabel.h"
+#include "sheet/printorder.h"
 #include "sheet/printstate.h"
 #include "sheet/strings.h"
 
@@ -45,6 +47,8 @@ void setBackground(QWidget* widget, const QColor& colour) {
 
 // Digits only, as the boxes that hold counts accept them.
 void setNumbersOnly(QLineEdit* edit, bool numbersOnly) {
+    // Key filters do not see what an input method composes.
+    edit->setAttribute(Qt::WA_InputMethodEnabled, !numbersOnly);
     if (!numbersOnly) {
         edit->setValidator(nullptr);
         return;
@@ -187,6 +191,7 @@ TFZembrolat::TFZembrolat(const QStringList& arguments, QWidget* parent)
 
     setupControls();
     setupCommands();
+    setupLabelEditing();
 
     // A language chosen in the menu once wins over the user's locale.
     const int32_t lang = loadLanguagePref();
@@ -229,6 +234,7 @@ TFZembrolat::~TFZembrolat() {
     for (MyLabel* label : labels)
         delete label;
     delete std::exchange(clipboardLabel, nullptr);
+    teardownLabelEditing();
 
     if (imageLoadHost() == this) setImageLoadHost(nullptr);
     if (labelHost() == this) setLabelHost(nullptr);
@@ -418,9 +424,8 @@ bool TFZembrolat::ApplicationEvents1Message(const QMimeData& data) {
 void TFZembrolat::Archivo1Click() {
     if (pendingEdit && selectedLabel) ActualizaLabel(pendingEdit);
     // A text that is no integer leaves the count as it was.
-    const QString typed = ui->Edit10->text();
-    const int32_t count = strToIntDef(typed, 0);
-    if (count != 0 || strToIntDef(typed, -1) != -1) n_pliegos = static_cast<uint64_t>(count);
+    const int32_t count = readSheetCount(ui->Edit10->text(), -1);
+    if (count >= 0) n_pliegos = static_cast<uint64_t>(count);
 }
 
 void TFZembrolat::Nuevo1Click() {
@@ -531,6 +536,7 @@ bool TFZembrolat::closeProject() {
     std::vector<MyLabel*> labels;
     labels.swap(label_vector);
     selectedLabel = nullptr;
+    pendingEdit = nullptr;
     for (MyLabel* label : labels)
         delete label;
     delete std::exchange(clipboardLabel, nullptr);
@@ -578,6 +584,7 @@ bool TFZembrolat::isPrinterMissing() const {
 }
 
 bool TFZembrolat::eventFilter(QObject* watched, QEvent* event) {
+    if (labelEditingEvent(watched, event)) return true;
     const QEvent::Type type = event->type();
     if (watched == ui->Panel2 && (type == QEvent::Resize || type == QEvent::Move)) {
         fitSheetArea();
@@ -752,19 +759,5 @@ void TFZembrolat::setPropertyCaptionsForType(int kind) {
 QWidget* TFZembrolat::sheetPanel() {
     return ui->Panel2;
 }
-
-void TFZembrolat::placeResizeHandles(int, int, int, int) {}
-
-void TFZembrolat::hideResizeHandles() {}
-
-void TFZembrolat::labelClick(MyLabel*) {}
-
-void TFZembrolat::labelMouseDown(MyLabel*, QMouseEvent*) {}
-
-void TFZembrolat::labelMouseUp(MyLabel*, QMouseEvent*) {}
-
-void TFZembrolat::labelMouseMove(MyLabel*, QMouseEvent*) {}
-
-void TFZembrolat::labelContextPopup(MyLabel*, QContextMenuEvent*) {}
 
 void TFZembrolat::labelDoubleClick(MyLabel*) {}

@@ -3,6 +3,7 @@
 #include "platform/printers.h"
 #include "sheet/imageload.h"
 #include "sheet/labelhost.h"
+#include "sheet/labeltypes.h"
 #include "sheet/pagelayout.h"
 #include "sheet/prompt.h"
 
@@ -23,11 +24,15 @@
 
 class MyLabel;
 class PrintBitmap;
+class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QShortcut;
 class QTimer;
 class QWheelEvent;
+class ResizeHandles;
 class SheetCursor;
 
 namespace Ui {
@@ -221,6 +226,97 @@ public:
     void labelContextPopup(MyLabel* label, QContextMenuEvent* event) override;
     void labelDoubleClick(MyLabel* label) override;
 
+    // Editing on the sheet: placing, selecting and dragging labels (labeledit.cpp), the property
+    // panel and its commit (propertypanel.cpp), the resize handles (labeledit.cpp,
+    // resizehandles.cpp).
+    //
+    // Placing: the new-label button offers the four kinds; the chosen kind puts the window into
+    // placing mode (drag cursor, the Cancel button, Esc) until the next left click on the sheet
+    // makes a label of that kind with its top-left corner there.
+    void EtiquetaClick();
+    void Sequential1Click();
+    void Variabledata1Click();
+    void EImagenMenuOptionClick();
+    void VariableQR1Click();
+    void BCancelarClick();
+    // A click on the bare sheet or the background picture, at a screen position: in placing mode
+    // commits the pending edit and places a label there; else shows the selected label without
+    // its selected look, then commits the pending edit.
+    void Image1Click(QPoint globalPos);
+    // A left press on the printable-area frame: as Image1Click, but commits before the look
+    // changes.
+    void Shape1MouseDown(QMouseEvent* event);
+    // A new label of kind pendingLabelType with its top-left corner at a screen position, selected,
+    // at the end of label_vector, with its properties shown. The document is modified.
+    void createLabelAtCursor(QPoint globalPos);
+    // The mouse on a label: a press commits the pending edit to the label selected before, then
+    // selects this one and shows its properties; a left press starts a drag that keeps the label
+    // on the sheet; the release gives it its selected look back.
+    void LabelClic(MyLabel* label);
+    void LabelMouseDown(MyLabel* label, QMouseEvent* event);
+    void LabelMouseMove(MyLabel* label, QMouseEvent* event);
+    void LabelMouseUp(MyLabel* label, QMouseEvent* event);
+    void LabelContextPopup(MyLabel* label, QContextMenuEvent* event);
+    // Ctrl+arrows on the labels page: the selected label one pixel on, never past an edge of the
+    // sheet.
+    void Image_LeftExecute();
+    void Image_RightExecute();
+    void Image_UpExecute();
+    void Image_DownExecute();
+
+    // The property panel. Typing makes a box the pending edit (pendingEdit); its text reaches the
+    // selected label when ActualizaLabel commits it: Enter, leaving the box, pressing a label,
+    // clicking the sheet, changing page, opening a menu (and the commands of the Edit menu).
+    // A commit that changes the label marks the document modified.
+    void showLabelPosition(MyLabel* label);
+    void setIncrement(const QString& text);
+    void showSequentialTab();
+    void showVariableTextTab();
+    void showVariableImageTab();
+    void showVariableQRTab();
+    QString textWithoutSelection(const QLineEdit* edit) const;
+    // Key filters of the property boxes; true when the key is swallowed.
+    bool Edit1KeyPress(QLineEdit* sender, QKeyEvent* event);
+    bool Edit9KeyPress(QLineEdit* sender, QKeyEvent* event);
+    void Edit1Enter(QObject* sender);
+    void Edit1Exit(QObject* sender);
+    void Edit1MouseDown(QObject* sender);
+    void Edit6Change();
+    void AlignBtnLeftClick(QObject* sender);
+    void ComboLangChange();
+    void BitBtn11Click();
+    void BitBtn6Click();
+    void Edit10KeyDown();
+    void Edit10KeyPress();
+    void Edit10Change();
+    void PageControl1Changing();
+    void PageControl1Change();
+
+    // The resize handles: a drag resizes the selected image or QR label from that edge or corner;
+    // its picture is redrawn from the message loop shortly after (TimerQR, one redraw per period).
+    void PiruloMouseDown(QObject* sender, QMouseEvent* event);
+    void PiruloMouseMove(QObject* sender, QMouseEvent* event);
+    void PiruloMouseUp(QObject* sender, QMouseEvent* event);
+    void TimerQRTimer();
+
+    // Created with the window, destroyed after its labels; none afterwards.
+    std::unique_ptr<ResizeHandles> resizeHandles;
+    // The kind the next placing click makes (a LabelType).
+    int32_t pendingLabelType = ltSequential;
+    // A handle drag: in progress, the handle's tag, and the screen point up to which the label's
+    // edges have followed the pointer.
+    bool handleDragActive = false;
+    int handleDragTag = 0;
+    QPoint handleDragPoint;
+    // The colour the colour dialog returned last; it starts there next time.
+    QColor colorDialogColor = Qt::black;
+    // The placing click; disabled while a print run is in progress.
+    QAction* placingClick = nullptr;
+    // Esc leaves placing mode.
+    QShortcut* cancelPlacingKey = nullptr;
+    // The placing cursor is on the application's cursor stack (once at most).
+    bool placingCursor = false;
+
     // Document.
     SheetScale scaleX;
     SheetScale scaleY;
@@ -256,7 +352,12 @@ public:
     std::function<void()> deferredAction;
     QString pendingProjectPath;
     QString pendingImagePath;
+    // The property box with typing not yet committed: set by a key that edits a box, cleared
+    // by the commits that end it (see ActualizaLabel). Commands that change a box's text (Paste,
+    // Cut, Delete) set it to that box and call ActualizaLabel(pendingEdit).
     QPointer<QLineEdit> pendingEdit;
+    // What the Edit menu's commands act on: the property box last entered or pressed, the label
+    // last pressed, dragged or made, or the panel's button last used. Never a destroyed label.
     QPointer<QWidget> focusedControl;
     bool placingLabel = false;
     QPoint grabOffset;
@@ -317,6 +418,24 @@ private:
     void setupLanguageAndHelp();
     // Switches the interface language and stores the choice (1 Spanish, 2 English).
     void switchLanguage(bool spanish);
+    // Editing on the sheet.
+    void setupLabelEditing();
+    void setupPropertyPanel();
+    void teardownLabelEditing();
+    // The editing side of eventFilter: true when the event was taken.
+    bool labelEditingEvent(QObject* watched, QEvent* event);
+    bool propertyPanelEvent(QObject* watched, QEvent* event);
+    void startPlacing(LabelType kind);
+    void endPlacingLook();
+    void markModified();
+    bool isPropertyBox(const QObject* object) const;
+    // The commit of one box's text to the label.
+    void commitBox(MyLabel& label, QLineEdit* box, const QString& text);
+    // A value the label cannot take: says so and shows the label's own value in the box again.
+    void refuseBox(MyLabel& label, QLineEdit* box);
+    void showLabelColour(const QColor& colour);
+    bool committing = false;
+    QPointer<QObject> clickPressed;
     void FormCloseQuery(bool& canClose);
     void FormClose();
     void runDeferredAction();

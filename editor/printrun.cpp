@@ -3,6 +3,7 @@
 // was, whichever way the run ends.
 
 #include "editor/TFZembrolat.h"
+#include "editor/resizehandles.h"
 
 #include "platform/exception.h"
 #include "platform/guard.h"
@@ -66,13 +67,18 @@ private:
 // ends.
 class CommandsDisabled {
 public:
+    // more: widgets of the sheet, any of them null.
     CommandsDisabled(std::initializer_list<QWidget*> widgets,
-                     std::initializer_list<QAction*> actions) {
+                     std::initializer_list<QAction*> actions,
+                     const std::array<QWidget*, kHandleCount>& more = {}) {
         // Each widget's own setting, not what its parent makes of it: a button on a page that is
         // itself disabled here must come back enabled.
         for (QWidget* widget : widgets)
             this->widgets.emplace_back(widget, !widget->testAttribute(Qt::WA_ForceDisabled));
-        for (QWidget* widget : widgets)
+        for (QWidget* widget : more)
+            if (widget)
+                this->widgets.emplace_back(widget, !widget->testAttribute(Qt::WA_ForceDisabled));
+        for (auto& [widget, enabled] : this->widgets)
             widget->setEnabled(false);
         for (QAction* action : actions) {
             this->actions.emplace_back(action, action->isEnabled());
@@ -168,7 +174,7 @@ void TFZembrolat::Imprimir1Click() {
     const int32_t copies = dialog.copies();
     const bool collate = dialog.collate();
     int32_t from = 1;
-    int32_t to = strToIntDef(ui->Edit10->text(), 1);
+    int32_t to = readSheetCount(ui->Edit10->text(), 1);
     if (dialog.rangeChosen()) {
         const SheetRange range = parseSheetRange(dialog.rangeText());
         from = range.from;
@@ -208,7 +214,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
     ui->ScrollBox1->horizontalScrollBar()->setValue(0);
 
-    n_pliegos = uint64_t(int64_t(strToIntDef(ui->Edit10->text(), 0)));
+    n_pliegos = uint64_t(readSheetCount(ui->Edit10->text(), 0));
     if (n_pliegos == 0) {
         showMessageDialog(this, langText(109), langText(45));
         ui->PageControl1->setCurrentWidget(ui->TabSheet1);
@@ -236,7 +242,8 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
          ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
          ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,
-         ui->Image_Up, ui->Image_Down});
+         ui->Image_Up, ui->Image_Down, placingClick},
+        resizeHandles ? resizeHandles->pictures() : std::array<QWidget*, kHandleCount>{});
 
     // Every copy is a page of its own: the driver makes one.
     const int driverCopies = printer.copies();

@@ -122,7 +122,7 @@ void TFPrint::ENPliegosChange() {
     const QString text = ui->ENPliegos->text();
     // The same text again (the dialog filling the box it came from) changes nothing.
     if (mainForm && mainForm->sheetCountText() != text) mainForm->setSheetCountText(text);
-    ui->BtnPrint->setEnabled(!text.isEmpty() && strToIntDef(text, 0) > 0);
+    ui->BtnPrint->setEnabled(!text.isEmpty() && readSheetCount(text, 0) > 0);
     ui->Edit1->setText(QStringLiteral("1-") + (mainForm ? mainForm->sheetCountText() : text));
 }
 
@@ -139,7 +139,7 @@ void TFPrint::CheckBox1Click() {
 }
 
 void TFPrint::BtnPrintClick() {
-    if (strToIntDef(ui->ENPliegos->text(), 0) <= 0) {
+    if (readSheetCount(ui->ENPliegos->text(), 0) <= 0) {
         showMessageDialog(this, langText(101), langText(6));
         ui->ENPliegos->setFocus();
         return;
@@ -147,7 +147,7 @@ void TFPrint::BtnPrintClick() {
     const SheetRange range = parseSheetRange(ui->Edit1->text());
     if (ui->RadioButton2->isChecked()) {
         const QString sheets = mainForm ? mainForm->sheetCountText() : ui->ENPliegos->text();
-        const int32_t m = strToIntDef(sheets, 0);
+        const int32_t m = readSheetCount(sheets, 0);
         const bool valid = range.from >= 1 && range.from <= m && range.to >= 1 && range.to <= m;
         if (!valid) {
             showMessageDialog(this, langText(147) + QStringLiteral("1-") + sheets, langText(6));

@@ -16,6 +16,13 @@ SheetRange parseSheetRange(const QString& text) {
     return {strToIntDef(text.left(dash), 0), strToIntDef(text.mid(dash + 1), 0)};
 }
 
+int32_t readSheetCount(const QString& text, int32_t unreadable) {
+    const int32_t count = strToIntDef(text, unreadable);
+    if (count == unreadable && strToIntDef(text, unreadable == 0 ? 1 : 0) != count)
+        return unreadable;
+    return std::max(count, 0);
+}
+
 PrintOrder::PrintOrder(int32_t from, int32_t to, int32_t copies, bool collate)
     : first(from), last(to), passCount(collate ? std::max(copies, 0) : 1),
       perSheet(collate ? 1 : std::max(copies, 0)) {}

@@ -21,6 +21,10 @@ struct SheetRange {
 // "-5" gives 0 to 5, "abc" 0 to 0, and a second '-' makes the right side 0).
 SheetRange parseSheetRange(const QString& text);
 
+// The number of sheets as typed into the sheet-count box: a 32-bit integer, a negative one being
+// 0; unreadable for any other text (each reader of the box has its own).
+int32_t readSheetCount(const QString& text, int32_t unreadable);
+
 // One page of a run.
 struct PrintPage {
     int32_t pass = 0;   // from 0; collated copies are passes over the whole range

@@ -140,13 +140,13 @@ int32_t streamIntegerInRange(QStringView value, int32_t min, int32_t max) {
 
 constexpr double kMinPaperMm = 1.0;
 constexpr double kMaxPaperMm = 3276.7; // the printer's 16-bit tenths of a millimetre
-constexpr int32_t kMaxLabelPx = 100000;
+constexpr int32_t kMaxLabelPx = maxLabelSidePx;
 constexpr int32_t kMaxFontPt = 1000;
 constexpr int32_t kMaxDigitos = 1000;
 // Positions a kilometre off the sheet are damage; further out, a right or bottom edge in screen
 // pixels would no longer fit in an int.
 constexpr double kMaxPositionMm = 1e6;
-constexpr int32_t kMaxPositionPx = 1000000;
+constexpr int32_t kMaxPositionPx = maxLabelPositionPx;
 
 void readPaperMm(QStringView value, std::optional<double>& target) {
     double v = 0.0;

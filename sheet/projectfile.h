@@ -131,6 +131,10 @@ struct ProjectFileBytes {
 
 // Largest project file that is read.
 inline constexpr qint64 maxProjectFileSize = qint64(1) << 30;
+// The largest side of a label and the farthest position from the sheet's corner, in screen
+// pixels, that the reader takes.
+inline constexpr int32_t maxLabelSidePx = 100000;
+inline constexpr int32_t maxLabelPositionPx = 1000000;
 
 // Reads a project's text. Encodings: UTF-8 or UTF-16 (either byte order) with a byte-order mark;
 // without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Lines end at CR, LF or

@@ -2,8 +2,10 @@
 
 #include "sheet/TFPuntero.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -82,12 +84,32 @@ public:
                          const QString& initialName) override {
         return runFileDialog(owner, dialog, initialName, true);
     }
+
+    std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial) override {
+        QFontDialog dialog(initial, owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.selectedFont();
+    }
+
+    std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial) override {
+        QColorDialog dialog(initial, owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.selectedColor();
+    }
 };
 
 DialogPrompter dialogPrompter;
 Prompter* current = nullptr;
 
 } // namespace
+
+std::optional<QFont> Prompter::chooseFont(QWidget*, const QFont&) {
+    return std::nullopt;
+}
+
+std::optional<QColor> Prompter::chooseColor(QWidget*, const QColor&) {
+    return std::nullopt;
+}
 
 Prompter& prompter() {
     return current ? *current : dialogPrompter;

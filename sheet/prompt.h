@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -39,6 +42,11 @@ public:
     // Asks before replacing an existing file; adds the default suffix to a name without one.
     virtual QString saveFileName(QWidget* owner, const FileDialogSettings& dialog,
                                  const QString& initialName) = 0;
+    // The font dialog, starting from initial: the chosen font, nothing when cancelled. A prompter
+    // that shows no such dialog answers as a user who cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial);
+    // The colour dialog, starting from initial: the chosen colour, nothing when cancelled.
+    virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial);
 };
 
 // The prompter in use: the one set with setPrompter, else the one that shows real dialogs.

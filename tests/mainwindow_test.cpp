@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -415,11 +416,12 @@ TEST(MainWindow, CommandKeysReachTheMenuFromAnEditBox) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const Ui::TFZembrolat& ui = *window.ui;
 
-    // Ctrl+C in the sheet-count box runs Copy, after the menus' handler took the count as typed.
+    // Ctrl+C in the sheet-count box runs Copy, after the menus' handler took the count as typed
+    // (the box takes it too as it changes; the count is put back to see the menus' handler).
     QSignalSpy copied(ui.Copiar1, &QAction::triggered);
     ui.Edit10->setFocus();
     QTest::keyClicks(ui.Edit10, QStringLiteral("25"));
-    ASSERT_EQ(window.n_pliegos, 0u);
+    window.n_pliegos = 0;
     QTest::keyClick(ui.Edit10, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(copied.count(), 1);
     EXPECT_EQ(window.n_pliegos, 25u);
@@ -449,13 +451,17 @@ TEST(MainWindow, OpeningTheMenusTakesTheSheetCountAsTyped) {
     const Ui::TFZembrolat& ui = *window.ui;
     const std::pair<QString, uint64_t> cases[] = {
         {QString(), 7},           {QStringLiteral("40"), 40},  {QStringLiteral("99999999999"), 40},
-        {QStringLiteral("0"), 0}, {QStringLiteral("$1F"), 31},
+        {QStringLiteral("0"), 0}, {QStringLiteral("$1F"), 31}, {QStringLiteral("-5"), 0},
     };
     for (QMenu* menu : {ui.Archivo1, ui.Edicin1, ui.Ayuda1}) {
         window.n_pliegos = 7;
         for (const auto& [typed, count] : cases) {
             ui.Edit10->setValidator(nullptr);
-            ui.Edit10->setText(typed);
+            {
+                // The menus' own reading, without the box's change handler.
+                const QSignalBlocker quiet(ui.Edit10);
+                ui.Edit10->setText(typed);
+            }
             emit menu->aboutToShow();
             EXPECT_EQ(window.n_pliegos, count)
                 << menu->objectName().toStdString() << ": " << typed.toStdString();

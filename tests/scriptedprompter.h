@@ -4,11 +4,13 @@
 
 #include <QString>
 #include <deque>
+#include <optional>
 #include <vector>
 
 // Answers the program's questions and dialogs from a script while it is alive (then the prompter
 // before it answers again), and keeps what was shown. An unscripted question is answered as a user
-// closing the box would (Cancel, or No on a Yes/No box); an unscripted file dialog is cancelled.
+// closing the box would (Cancel, or No on a Yes/No box); an unscripted file, font or colour dialog
+// is cancelled.
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
@@ -54,14 +56,37 @@ public:
         return fileAnswer({settings, initialName, true});
     }
 
+    std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {
+        fontDialogs.push_back(initial);
+        return next(fonts);
+    }
+
+    std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override {
+        colorDialogs.push_back(initial);
+        return next(colors);
+    }
+
     std::deque<int> answers;
     std::deque<QString> files;
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<FileDialog> fileDialogs;
+    // Font and colour dialogs: what each started from, and the choices to answer with (an
+    // unscripted dialog is cancelled).
+    std::deque<QFont> fonts;
+    std::deque<QColor> colors;
+    std::vector<QFont> fontDialogs;
+    std::vector<QColor> colorDialogs;
 
 private:
     Prompter* previous;
+
+    template <typename T> static std::optional<T> next(std::deque<T>& choices) {
+        if (choices.empty()) return std::nullopt;
+        T choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
 
     QString fileAnswer(const FileDialog& dialog) {
         fileDialogs.push_back(dialog);

@@ -2,6 +2,8 @@
 
 #include "platform/numconv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -102,4 +104,16 @@ int pdfPageCount(const QString& pdf) {
     static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
     const QRegularExpressionMatch m = re.match(info.text());
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QImage renderPdfPage(const QString& pdf, int page, int dpi, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page));
+    QFile::remove(png);
+    const ToolResult draw =
+        runTool(QStringLiteral("mutool"),
+                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                 QString::number(dpi), QStringLiteral("-c"), QStringLiteral("rgb"),
+                 QStringLiteral("-o"), png, pdf, QString::number(page)});
+    if (!draw.ok) return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }

@@ -69,6 +69,10 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 // The number of pages pdfinfo counts in a PDF file; -1 when it cannot tell.
 int pdfPageCount(const QString& pdf);
 
+// Page page (from 1) of a PDF file rendered in colour by MuPDF at dpi into a PNG in folder; a
+// null image when it cannot be rendered.
+QImage renderPdfPage(const QString& pdf, int page, int dpi, const QString& folder);
+
 // Sets (or removes, with nullopt) an environment variable for one scope.
 class ScopedEnv {
 public:

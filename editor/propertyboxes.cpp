@@ -1,0 +1,81 @@
+#include "editor/propertyboxes.h"
+
+#include "platform/numconv.h"
+#include "sheet/projectfile.h"
+
+#include <cmath>
+#include <limits>
+
+double boxMillimetres(const QString& text) {
+    double value = 0.0;
+    if (!streamNumber(text, value) || !std::isfinite(value)) return 0.0;
+    return value;
+}
+
+bool labelSideFits(int64_t px) {
+    return px >= 1 && px <= maxLabelSidePx;
+}
+
+bool labelPositionFits(int64_t px) {
+    return px >= -int64_t(maxLabelPositionPx) && px <= maxLabelPositionPx;
+}
+
+int32_t slantFromBox(const QString& text) {
+    const int64_t tenths = int64_t(strToIntDef(text, 0)) * 10;
+    if (tenths >= std::numeric_limits<int32_t>::min() &&
+        tenths <= std::numeric_limits<int32_t>::max())
+        return int32_t(tenths);
+    return int32_t(tenths % 3600);
+}
+
+std::optional<QChar> fillCharacterFromBox(const QString& text) {
+    if (text.isEmpty()) return QLatin1Char(' ');
+    if (text.front().isSurrogate()) return std::nullopt;
+    return text.front();
+}
+
+QString firstCharacter(const QString& text) {
+    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return text.left(2);
+    return text.left(1);
+}
+
+QString textWithoutSelection(const QString& text, int start, int length) {
+    if (length <= 0 || start < 0) return text;
+    return text.left(start) + text.mid(qsizetype(start) + length);
+}
+
+bool numberKeyPasses(QChar key) {
+    return key == QLatin1Char('-') || key == QLatin1Char('.') ||
+           (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
+}
+
+bool integerKeyPasses(const QString& rest, int at, QChar key) {
+    if (key == QLatin1Char('-')) {
+        if (rest.isEmpty()) return true;
+        if (rest.contains(QLatin1Char('-'))) return false;
+    }
+    QString result = rest;
+    result.insert(qBound(0, at, int(rest.size())), key);
+    // Two defaults tell an integer from a text that is none.
+    return strToIntDef(result, 0) == strToIntDef(result, 1);
+}
+
+QPoint dragPositionOnSheet(QPoint wanted, QSize label, QSize sheet) {
+    const auto onSheet = [](int position, int size, int sheetSize) {
+        if (position < 0) return 0;
+        if (position > sheetSize - size) return sheetSize - size;
+        return position;
+    };
+    return QPoint(onSheet(wanted.x(), label.width(), sheet.width()),
+                  onSheet(wanted.y(), label.height(), sheet.height()));
+}
+
+std::optional<QPoint> nudgedPosition(const QRect& label, QSize sheet, QPoint step) {
+    const bool moves = (step.x() < 0 && label.x() > 0) ||
+                       (step.x() > 0 && label.x() + label.width() < sheet.width()) ||
+                       (step.y() < 0 && label.y() > 0) ||
+                       (step.y() > 0 && label.y() + label.height() < sheet.height());
+    if (!moves) return std::nullopt;
+    return label.topLeft() + step;
+}

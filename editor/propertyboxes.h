@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QChar>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// How the property panel reads what is typed into its boxes, and where the mouse and the arrow
+// keys put a label. Plain functions: the window's handlers are thin around them.
+
+// Millimetres as typed into X or Y: leading blanks, a sign, digits with a point and an exponent,
+// the rest ignored; 0 when no number can be read (an empty box, "-" or "." alone) or it is out of
+// the range of a double. The point is the decimal separator whatever the locale.
+double boxMillimetres(const QString& text);
+
+// What a project file can hold, so that whatever the panel accepts is read back from the file: a
+// label's side from 1 to 100,000 pixels, its position within 1,000,000 pixels of the sheet's
+// corner.
+bool labelSideFits(int64_t px);
+bool labelPositionFits(int64_t px);
+
+// The slant box in tenths of a degree: 10 x the whole degrees typed (0 when the text is not a
+// 32-bit integer). Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
+int32_t slantFromBox(const QString& text);
+
+// The fill character of a sequential label: the first character typed, a blank for an empty box,
+// nothing for half of a surrogate pair (which a project file cannot store).
+std::optional<QChar> fillCharacterFromBox(const QString& text);
+// The first character of a text as the user sees it: a surrogate pair is one character.
+QString firstCharacter(const QString& text);
+
+// The text with its selected part (length characters from start) cut out.
+QString textWithoutSelection(const QString& text, int start, int length);
+
+// Whether a typed character may go into the X, Y and count boxes: "-", "." and digits.
+bool numberKeyPasses(QChar key);
+// Whether a typed character may go into the increment or slant box: rest is the box's text
+// without its selection and at the selection's start. A "-" passes into an empty box and never
+// into one that holds one already; anything else passes when the resulting text is a 32-bit
+// integer.
+bool integerKeyPasses(const QString& rest, int at, QChar key);
+
+// Where a label being dragged goes on a sheet: wanted, kept off the left and top edges first,
+// then off the right and bottom ones (so a label larger than the sheet sits at 0 while wanted is
+// negative, and with its far edge on the sheet's edge once it is not).
+QPoint dragPositionOnSheet(QPoint wanted, QSize label, QSize sheet);
+// One pixel in direction step (one of the four unit steps) when the label does not already touch
+// or pass that edge of the sheet; nothing otherwise.
+std::optional<QPoint> nudgedPosition(const QRect& label, QSize sheet, QPoint step);
