@@ -122,10 +122,14 @@ public:
 
 private:
     bool releaseCommandKey(QWidget* widget, QEvent* event) {
-        if (!qobject_cast<QLineEdit*>(widget)) return false;
+        auto* box = qobject_cast<QLineEdit*>(widget);
+        if (!box) return false;
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : commands) {
             if (action->isEnabled() && action->shortcut() == pressed) {
+                // A command that would not act from this box leaves the key to the box's own
+                // command (the box's copy, or a word left where no label can move).
+                if (!window->commandActsFrom(action, box)) return false;
                 // Not accepted: the key goes to the shortcut.
                 event->ignore();
                 return true;
@@ -324,6 +328,8 @@ void TFZembrolat::setupCommands() {
     setupRulers();
     setupBackgroundCommands();
     setupLanguageAndHelp();
+    // Cut, Copy, Paste and Delete.
+    setupLabelClipboard();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
