@@ -12,9 +12,12 @@
 #include "ui_TAboutBox.h"
 #include "ui_TFZembrolat.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +118,42 @@ TEST_F(Language, TheNextStartSpeaksTheChosenLanguage) {
     TFZembrolat again;
     EXPECT_FALSE(uiSpanish);
     EXPECT_EQ(again.ui->Archivo1->title(), englishStrings.at(0));
+}
+
+// The status bar shows the hint of the control under the mouse, in the language in use.
+TEST_F(Language, TheStatusBarShowsTheHintUnderTheMouse) {
+    uiSpanish = false;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.show();
+    const auto hover = [&](QWidget* control) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), control->mapToGlobal(QPointF(1, 1)));
+        QApplication::sendEvent(control, &enter);
+        return ui.StatusBar1->currentMessage();
+    };
+    const auto leave = [&](QWidget* control) {
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(control, &left);
+        return ui.StatusBar1->currentMessage();
+    };
+    for (const bool spanish : {true, false}) {
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        (spanish ? ui.castellano1 : ui.English1)->trigger();
+        EXPECT_EQ(hover(ui.AlignBtnRight), langText(70));
+        EXPECT_EQ(leave(ui.AlignBtnRight), QString());
+        EXPECT_EQ(hover(ui.AlignBtnLeft), langText(68));
+        // A label carries the hint of its kind in the language it was made in.
+        auto* label = new MyLabel(0, ui.Panel2, ltVariableQR, true);
+        window.label_vector.push_back(label);
+        EXPECT_EQ(hover(label), langText(55));
+    }
+    // A name longer than its caption is its hint: shown as typed, markup and all.
+    const QString name =
+        QStringLiteral("/trabajos/<b>fondos</b>/una imagen de fondo muy larga.png");
+    window.imagePath = name;
+    window.reloadBackgroundImage();
+    EXPECT_EQ(hover(ui.LblFile), name);
+    EXPECT_EQ(shownToolTip(*ui.LblFile), name);
 }
 
 // ---- Help and the web page ----------------------------------------------------------------------
