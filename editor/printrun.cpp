@@ -231,7 +231,8 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     // From here on a print run is in progress. Commands that would change the labels being
     // printed wait for it; Print itself cannot start another.
     const CommandsDisabled commands(
-        {ui->PageControl1, ui->BitBtn1},
+        {ui->PageControl1, ui->BitBtn1, ui->SpeedButton5, ui->SpeedButton6, ui->SpeedButton7,
+         ui->ListBox1, ui->ListBox2, ui->ListBox3},
         {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
          ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
          ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,

@@ -4,8 +4,10 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -40,6 +42,20 @@ QString runFileDialog(QWidget* owner, const FileDialogSettings& settings,
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList runFolderDialog(QWidget* owner, const QString& title) {
+    // Qt's own dialog: the desktop's may not let the user pick several folders.
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 // Shows real dialogs.
@@ -88,6 +104,10 @@ DialogPrompter dialogPrompter;
 Prompter* current = nullptr;
 
 } // namespace
+
+QStringList Prompter::chooseFolders(QWidget* owner, const QString& title) {
+    return runFolderDialog(owner, title);
+}
 
 Prompter& prompter() {
     return current ? *current : dialogPrompter;

@@ -39,6 +39,9 @@ public:
     // Asks before replacing an existing file; adds the default suffix to a name without one.
     virtual QString saveFileName(QWidget* owner, const FileDialogSettings& dialog,
                                  const QString& initialName) = 0;
+    // One or more folders chosen by the user, in the order the dialog gives them; an empty list
+    // when the user cancelled.
+    virtual QStringList chooseFolders(QWidget* owner, const QString& title);
 };
 
 // The prompter in use: the one set with setPrompter, else the one that shows real dialogs.

@@ -3,6 +3,7 @@
 #include "sheet/prompt.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <vector>
 
@@ -54,11 +55,22 @@ public:
         return fileAnswer({settings, initialName, true});
     }
 
+    QStringList chooseFolders(QWidget*, const QString& title) override {
+        folderDialogs.push_back(title);
+        if (folders.empty()) return {};
+        const QStringList chosen = folders.front();
+        folders.pop_front();
+        return chosen;
+    }
+
     std::deque<int> answers;
     std::deque<QString> files;
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<FileDialog> fileDialogs;
+    // Answers of the folder dialog, and the titles it was shown with.
+    std::deque<QStringList> folders;
+    QStringList folderDialogs;
 
 private:
     Prompter* previous;
