@@ -105,6 +105,8 @@ void TFZembrolat::editVariableData() {
     if (!alive || documentEpoch() != epoch) return;
 
     const QStringList list = dialog.getListFromGrid();
+    // A changed list is a changed document: it must not go without the save question.
+    if (list != label->vData) ui->Guardar1->setEnabled(true);
     listBox->clear();
     if (list.isEmpty()) {
         if (label->type == ltVariableText) {

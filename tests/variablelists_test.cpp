@@ -154,6 +154,12 @@ TEST_F(VariableLists, CancelLeavesTheListTheLabelAndItsErrorsAlone) {
     EXPECT_TRUE(label->itemErrors.empty());
     EXPECT_EQ(label->picture(), before);
     EXPECT_EQ(window.focusedControl, window.ui->SpeedButton5);
+    EXPECT_FALSE(window.isModified());
+
+    // OK with the list as it was changes nothing either.
+    okAfter({});
+    window.SpeedButton5Click();
+    EXPECT_FALSE(window.isModified());
 }
 
 TEST_F(VariableLists, AnEmptyListShowsVoidOrThePlaceholder) {
@@ -189,6 +195,8 @@ TEST_F(VariableLists, BlankRowsBetweenItemsAreEmptyItemsAndTheFirstItemIsShown) 
     EXPECT_EQ(window.ui->ListBox1->currentRow(), 0);
     EXPECT_EQ(text->shownText(), QStringLiteral("<a>"));
     EXPECT_EQ(window.focusedControl, window.ui->ListBox1);
+    // An edited list is a modified document.
+    EXPECT_TRUE(window.isModified());
 
     // The list box and the label share the items.
     EXPECT_TRUE(text->vData.isSharedWith(window.ui->ListBox1->items()));
