@@ -59,7 +59,8 @@ QStringList missingPaths(const QString& stem) {
     QStringList paths;
     paths.reserve(kItems);
     for (int i = 0; i < kItems; ++i)
-        paths << QStringLiteral("/srv/shop/jobs/2024/%1_%2.jpg").arg(stem).arg(i, 6, 10, QChar('0'));
+        paths
+            << QStringLiteral("/srv/shop/jobs/2024/%1_%2.jpg").arg(stem).arg(i, 6, 10, QChar('0'));
     return paths;
 }
 

@@ -109,6 +109,13 @@ TFDatoVariable::TFDatoVariable(QWidget* owner, const ItemListBox* listBox, MyLab
     applyTexts();
     setTextColour(ui->LabelInfo, infoColor);
     setTextColour(ui->LabelProblemas, problemsColor);
+    // The thumbnail stays in its place whether the marker and the folder button show or not.
+    for (QWidget* keepsItsPlace :
+         {static_cast<QWidget*>(ui->LabelProblemas), static_cast<QWidget*>(ui->BtnDir)}) {
+        QSizePolicy policy = keepsItsPlace->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keepsItsPlace->setSizePolicy(policy);
+    }
     ui->LabelProblemas->hide();
     const bool image = listKind == ltVariableImage;
     ui->BtnDir->setVisible(image);

@@ -212,7 +212,10 @@ void TFZembrolat::ListBox1MouseMove(QWidget* sender, QPoint point) {
     if (!list) return;
     const int row = list->itemAt(point);
     const QString text = row < 0 ? QString() : list->itemText(row);
-    list->setHint(text.size() >= longItemLength ? plainToolTip(text) : QString());
+    if (text.size() >= longItemLength)
+        list->setHint(text, plainToolTip(text));
+    else
+        list->setHint(QString(), QString());
 }
 
 void TFZembrolat::ListBox1Click() {

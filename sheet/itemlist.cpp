@@ -133,9 +133,9 @@ void ItemListBox::setOwnerDrawn(bool drawn) {
     if (old && old->parent() == this) old->deleteLater();
 }
 
-void ItemListBox::setHint(const QString& text) {
-    if (toolTip() == text) return;
-    setToolTip(text);
+void ItemListBox::setHint(const QString& text, const QString& tip) {
+    if (statusTip() == text) return;
+    setToolTip(tip);
     setStatusTip(text);
     if (text.isEmpty()) QToolTip::hideText();
     if (underMouse()) {

@@ -61,8 +61,9 @@ public:
     void setOwnerDrawn(bool ownerDrawn);
     bool isOwnerDrawn() const { return ownerDrawn; }
 
-    // The hint of the list: its tooltip and, while the mouse is over it, the status bar's text.
-    void setHint(const QString& text);
+    // The hint of the list: text in the status bar while the mouse is over the list, and
+    // toolTip (text as the tooltip shows it) near the mouse.
+    void setHint(const QString& text, const QString& toolTip);
 
 signals:
     // The user chose an item: a click (on the chosen item too), or a move with the keyboard.

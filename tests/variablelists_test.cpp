@@ -296,6 +296,7 @@ TEST_F(VariableLists, ItemsOf36CharactersOrMoreAreTheListsHint) {
     list->resize(200, 200);
     window.ListBox1MouseMove(list, rowRect(list, 1).center());
     EXPECT_EQ(shownToolTip(*list), long36);
+    EXPECT_EQ(list->statusTip(), long36);
     window.ListBox1MouseMove(list, rowRect(list, 0).center());
     EXPECT_TRUE(list->toolTip().isEmpty());
     window.ListBox1MouseMove(list, rowRect(list, 1).center());
