@@ -408,8 +408,9 @@ void TFDatoVariable::BtnOKClick() {
         for (int row = first; row <= last; ++row)
             checks->checkImagePathNow(cells.cell(row));
     }
-    for (auto it = pathProblems().cbegin(); it != pathProblems().cend(); ++it)
-        editedLabel->itemErrors[it.key()] = it.value();
+    if (editedLabel)
+        for (auto it = pathProblems().cbegin(); it != pathProblems().cend(); ++it)
+            editedLabel->itemErrors[it.key()] = it.value();
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -128,7 +129,8 @@ public:
     // A thumbnail is waiting for its row to settle or for its worker.
     bool thumbnailPending() const;
 
-    MyLabel* editedLabel;
+    // Guarded: a deferred open may close the document while the editor is up.
+    QPointer<MyLabel> editedLabel;
     LabelType listKind;
     // The last picture decoded or rendered for the thumbnail; null for none.
     QImage thumbnail;

@@ -35,6 +35,19 @@ void showPlaceholder(MyLabel* label) {
     label->drawPlaceholder();
 }
 
+// The list editor, with what goes wrong shown in a box. True when it ended normally.
+bool editShowingErrors(TFZembrolat& window) {
+    try {
+        window.editVariableData();
+        return true;
+    } catch (const Exception& e) {
+        showMessageDialog(&window, e.message(), QStringLiteral("Error"));
+    } catch (const std::exception& e) {
+        showMessageDialog(&window, QString::fromUtf8(e.what()), QStringLiteral("Error"));
+    }
+    return false;
+}
+
 } // namespace
 
 void TFZembrolat::setupVariableLists() {
@@ -181,26 +194,12 @@ bool TFZembrolat::isFailedItem(uint32_t index) const {
 }
 
 void TFZembrolat::SpeedButton5Click() {
-    try {
-        editVariableData();
-        focusedControl = ui->SpeedButton5;
-    } catch (const Exception& e) {
-        showMessageDialog(this, e.message(), QStringLiteral("Error"));
-    } catch (const std::exception& e) {
-        showMessageDialog(this, QString::fromUtf8(e.what()), QStringLiteral("Error"));
-    }
+    if (editShowingErrors(*this)) focusedControl = ui->SpeedButton5;
 }
 
 void TFZembrolat::ListBox1DblClick(QWidget* sender) {
     if (!qobject_cast<ItemListBox*>(sender)) return;
-    try {
-        editVariableData();
-        focusedControl = sender;
-    } catch (const Exception& e) {
-        showMessageDialog(this, e.message(), QStringLiteral("Error"));
-    } catch (const std::exception& e) {
-        showMessageDialog(this, QString::fromUtf8(e.what()), QStringLiteral("Error"));
-    }
+    if (editShowingErrors(*this)) focusedControl = sender;
 }
 
 void TFZembrolat::ListBox1MouseDown(QWidget* sender) {

@@ -370,3 +370,15 @@ TEST_F(VariableLists, TheCellEditorHandsTheEditorsKeysToItsCommands) {
     window.SpeedButton5Click();
     EXPECT_EQ(window.selectedLabel->vData, (QStringList{"a", "p", "q"}));
 }
+
+TEST_F(VariableLists, ADocumentClosedUnderTheEditorIsLeftAlone) {
+    selectLabel(ltVariableImage, {image("a.png")});
+    okAfter([this](TFDatoVariable&) {
+        // A deferred open runs from the editor's message loop and closes the document.
+        window.closeProject();
+    });
+    window.SpeedButton5Click();
+    EXPECT_TRUE(window.label_vector.empty());
+    EXPECT_EQ(window.ui->ListBox2->count(), 0);
+    EXPECT_TRUE(prompt.messages.empty());
+}
