@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -100,8 +101,9 @@ public:
             return false;
         // Drag events reach the window system's window first; only the widget's copy counts.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != window) return false;
+        if (!widget) return false;
         if (type == QEvent::ShortcutOverride) return releaseCommandKey(widget, event);
+        if (widget->window() != window) return false;
 
         auto* drop = static_cast<QDropEvent*>(event);
         const QMimeData* data = drop->mimeData();
@@ -123,8 +125,13 @@ public:
 private:
     bool releaseCommandKey(QWidget* widget, QEvent* event) {
         if (!qobject_cast<QLineEdit*>(widget)) return false;
+        // A dialog's commands are the actions it holds (the list editor's Cut, Copy, Paste and
+        // Select All, which an open cell editor would keep for itself).
+        QWidget* const owner = widget->window();
+        if (owner != window && !qobject_cast<QDialog*>(owner)) return false;
+        const QList<QAction*> keys = owner == window ? commands : owner->actions();
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : commands) {
+        for (const QAction* action : keys) {
             if (action->isEnabled() && action->shortcut() == pressed) {
                 // Not accepted: the key goes to the shortcut.
                 event->ignore();
@@ -324,6 +331,7 @@ void TFZembrolat::setupCommands() {
     setupRulers();
     setupBackgroundCommands();
     setupLanguageAndHelp();
+    setupVariableLists();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
@@ -759,5 +767,3 @@ void TFZembrolat::setPropertyCaptionsForType(int kind) {
 QWidget* TFZembrolat::sheetPanel() {
     return ui->Panel2;
 }
-
-void TFZembrolat::labelDoubleClick(MyLabel*) {}
