@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -100,8 +101,9 @@ public:
             return false;
         // Drag events reach the window system's window first; only the widget's copy counts.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != window) return false;
+        if (!widget) return false;
         if (type == QEvent::ShortcutOverride) return releaseCommandKey(widget, event);
+        if (widget->window() != window) return false;
 
         auto* drop = static_cast<QDropEvent*>(event);
         const QMimeData* data = drop->mimeData();
@@ -124,12 +126,17 @@ private:
     bool releaseCommandKey(QWidget* widget, QEvent* event) {
         auto* box = qobject_cast<QLineEdit*>(widget);
         if (!box) return false;
+        // A dialog's commands are the actions it holds (the list editor's Cut, Copy, Paste and
+        // Select All, which an open cell editor would keep for itself).
+        QWidget* const owner = widget->window();
+        if (owner != window && !qobject_cast<QDialog*>(owner)) return false;
+        const QList<QAction*> keys = owner == window ? commands : owner->actions();
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : commands) {
+        for (const QAction* action : keys) {
             if (action->isEnabled() && action->shortcut() == pressed) {
                 // A command that would not act from this box leaves the key to the box's own
                 // command (the box's copy, or a word left where no label can move).
-                if (!window->commandActsFrom(action, box)) return false;
+                if (owner == window && !window->commandActsFrom(action, box)) return false;
                 // Not accepted: the key goes to the shortcut.
                 event->ignore();
                 return true;
@@ -328,6 +335,7 @@ void TFZembrolat::setupCommands() {
     setupRulers();
     setupBackgroundCommands();
     setupLanguageAndHelp();
+    setupVariableLists();
     // Cut, Copy, Paste and Delete.
     setupLabelClipboard();
 }
@@ -765,5 +773,3 @@ void TFZembrolat::setPropertyCaptionsForType(int kind) {
 QWidget* TFZembrolat::sheetPanel() {
     return ui->Panel2;
 }
-
-void TFZembrolat::labelDoubleClick(MyLabel*) {}

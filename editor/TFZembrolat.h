@@ -226,6 +226,25 @@ public:
     void labelMouseMove(MyLabel* label, QMouseEvent* event) override;
     void labelContextPopup(MyLabel* label, QContextMenuEvent* event) override;
     void labelDoubleClick(MyLabel* label) override;
+    void labelItemFailed(MyLabel* label, uint32_t index) override;
+
+    // Variable-data lists: the item lists of the property panel and the list editor.
+    // Opens the list editor for the selected label and, on OK, puts the edited list into the list
+    // box and the label and shows its first item. Throws Exception (text 99) without a label.
+    void editVariableData();
+    // Whether item index of the selected label failed to load.
+    bool isFailedItem(uint32_t index) const;
+    // The Edit buttons and a double-click on a label: the list editor, errors shown in a box.
+    void SpeedButton5Click();
+    // The three lists: a double-click opens the editor; the mouse makes the list the Edit menu's
+    // target; an item too long for the list is its hint.
+    void ListBox1DblClick(QWidget* sender);
+    void ListBox1MouseDown(QWidget* sender);
+    void ListBox1MouseMove(QWidget* sender, QPoint point);
+    // The chosen item is previewed on the label.
+    void ListBox1Click();
+    void ListBox2Click();
+    void ListBox3Click();
 
     // Editing on the sheet: placing, selecting and dragging labels (labeledit.cpp), the property
     // panel and its commit (propertypanel.cpp), the resize handles (labeledit.cpp,
@@ -472,6 +491,8 @@ private:
     // The print run.
     struct ProgressRecord;
     void setupPrintRun();
+    // Binds the item lists and their Edit buttons.
+    void setupVariableLists();
     // Starts the next page: the job itself on the first one, then the background. False when the
     // job did not start because no file name was given for the PDF printer.
     bool startPage(bool& pageStarted, const QString& title, const PrintBitmap* background);

@@ -238,7 +238,8 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     // printed wait for it; Print itself cannot start another.
     const CommandsDisabled commands(
         {ui->PageControl1, ui->BitBtn1, ui->BtnAbrirImagen, ui->SpeedButton4, ui->IncluirImagen,
-         ui->Button1},
+         ui->Button1, ui->SpeedButton5, ui->SpeedButton6, ui->SpeedButton7, ui->ListBox1,
+         ui->ListBox2, ui->ListBox3},
         {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
          ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
          ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,

@@ -385,7 +385,7 @@ void TFZembrolat::loadImageLabels(const std::vector<MyLabel*>& labels) {
             paintLabelBitmap(&label);
         } else {
             paintBrokenImage(&label);
-            label.failedItems.push_back(0);
+            label.recordFailedItem(0);
             label.itemErrors[item] = result.message;
         }
     });

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
@@ -31,6 +32,17 @@ constexpr qint64 maxBytes = qint64(1) << 30;
 
 bool sizeAcceptable(int width, int height) {
     return width <= maxSide && height <= maxSide && qint64(width) * height * 4 <= maxBytes;
+}
+
+// libwmf and libemf2svg keep state of their own between calls: one conversion at a time.
+std::mutex converterMutex;
+
+// The size to draw at: the rule's answer for the own size, never empty.
+QSize drawnSize(double width, double height, const MetafileSizeRule& sizeFor) {
+    const QSize own{int(width), int(height)};
+    if (!sizeFor) return own;
+    const QSize wanted = sizeFor(own);
+    return wanted.isEmpty() ? own : wanted;
 }
 
 quint16 u16At(const QByteArray& b, qsizetype at) {
@@ -244,7 +256,8 @@ constexpr int emfHeaderMinimum = 88;
 
 } // namespace
 
-MetafilePicture renderWmf(const QByteArray& bytes, double logicalDpi) {
+MetafilePicture renderWmf(const QByteArray& bytes, double logicalDpi,
+                          const MetafileSizeRule& sizeFor) {
     if (bytes.size() < placeableSize + metaHeaderWords * 2 || u32At(bytes, 0) != placeableKey ||
         u16At(bytes, placeableSize + 2) != metaHeaderWords)
         return {{}, notValidText()};
@@ -257,6 +270,10 @@ MetafilePicture renderWmf(const QByteArray& bytes, double logicalDpi) {
     if (width > maxSide || height > maxSide || !sizeAcceptable(int(width), int(height)))
         return {{}, tooLargeText()};
 
+    const QSize size = drawnSize(width, height, sizeFor);
+    if (!sizeAcceptable(size.width(), size.height())) return {{}, tooLargeText()};
+
+    const std::lock_guard<std::mutex> lock(converterMutex);
     wmfD_Rect frame;
     if (!wmfDeviceFrame(bytes, &frame)) return {{}, notValidText()};
 
@@ -269,8 +286,8 @@ MetafilePicture renderWmf(const QByteArray& bytes, double logicalDpi) {
     device->out = wmf_stream_create(w.api, nullptr);
     if (!device->out) return {{}, notValidText()};
     device->bbox = frame;
-    device->width = unsigned(width);
-    device->height = unsigned(height);
+    device->width = unsigned(size.width());
+    device->height = unsigned(size.height());
     device->flags |= WMF_SVG_INLINE_IMAGES; // never image files on disk
     const bool played = wmf_play(w.api, 0, &frame) == wmf_E_None;
     char* text = nullptr;
@@ -280,10 +297,11 @@ MetafilePicture renderWmf(const QByteArray& bytes, double logicalDpi) {
     // The text stays libwmf's; it goes with the API.
     const QByteArray svg = (played && text) ? QByteArray(text, qsizetype(length)) : QByteArray();
     if (svg.isEmpty()) return {{}, notValidText()};
-    return drawSvg(svg, int(width), int(height), {});
+    return drawSvg(svg, size.width(), size.height(), {});
 }
 
-MetafilePicture renderEmf(const QByteArray& bytes, double logicalDpi) {
+MetafilePicture renderEmf(const QByteArray& bytes, double logicalDpi,
+                          const MetafileSizeRule& sizeFor) {
     if (bytes.size() < emfHeaderMinimum || u32At(bytes, 0) != 1 ||
         u32At(bytes, 4) < quint32(emfHeaderMinimum) || u32At(bytes, 4) > quint32(bytes.size()) ||
         u32At(bytes, 40) != emfSignature)
@@ -311,6 +329,8 @@ MetafilePicture renderEmf(const QByteArray& bytes, double logicalDpi) {
     if (!(width >= 1 && height >= 1)) return {{}, notValidText()};
     if (width > maxSide || height > maxSide || !sizeAcceptable(int(width), int(height)))
         return {{}, tooLargeText()};
+    const QSize size = drawnSize(width, height, sizeFor);
+    if (!sizeAcceptable(size.width(), size.height())) return {{}, tooLargeText()};
 
     static char noNamespace[] = "";
     generatorOptions options{};
@@ -323,11 +343,13 @@ MetafilePicture renderEmf(const QByteArray& bytes, double logicalDpi) {
     memory.detach();
     char* text = nullptr;
     size_t length = 0;
+    std::unique_lock<std::mutex> lock(converterMutex);
     const int converted = emf2svg(memory.data(), size_t(memory.size()), &text, &length, &options);
+    lock.unlock();
     const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!converted || !text || length == 0) return {{}, notValidText()};
 
     const QRectF viewBox(frameLeft * perHmmX - boundsLeft, frameTop * perHmmY - boundsTop,
                          (frameRight - frameLeft) * perHmmX, (frameBottom - frameTop) * perHmmY);
-    return drawSvg(QByteArray(text, qsizetype(length)), int(width), int(height), viewBox);
+    return drawSvg(QByteArray(text, qsizetype(length)), size.width(), size.height(), viewBox);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QUrl>
+class QUrl;
 
-// Opens url with the program the user chose for it (xdg-open), without waiting for it. False when
-// that program could not be started.
+// Opens a file or a web address with the program the user's desktop has chosen for it
+// (xdg-open), without waiting for that program. False when the opener could not be started.
 bool openWithUserProgram(const QUrl& url);

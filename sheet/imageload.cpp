@@ -1,8 +1,8 @@
 #include "sheet/imageload.h"
 
 #include "platform/exception.h"
-#include "platform/metafile.h"
 #include "platform/rasterizer.h"
+#include "sheet/imagedecode.h"
 #include "sheet/strings.h"
 
 #include <QCoreApplication>
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -82,55 +81,13 @@ private:
     bool shown = false;
 };
 
-QString cannotOpenText(const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot open file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
-
-// Opens a regular file (after links) for reading. Anything else is refused before it is opened:
-// opening a FIFO blocks until some writer comes.
-bool openRegularFile(QFile& file, QString& message) {
-    const QFileInfo info(file.fileName());
-    if (info.exists() && !info.isFile()) {
-        message = cannotOpenText(file.fileName(), QStringLiteral("It is not a regular file"));
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        message = cannotOpenText(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
-}
-
 ImageLoadResult failed(const QString& message) {
     return {false, message, {}};
-}
-
-ImageLoadResult readRaster(const QString& path, const char* format) {
-    QFile file(path);
-    QString message;
-    if (!openRegularFile(file, message)) return failed(message);
-    // The format is a hint: a file whose content is another format still loads.
-    QImageReader reader(&file, format);
-    QImage image = reader.read();
-    if (image.isNull()) return failed(reader.errorString());
-    return {true, {}, std::move(image)};
 }
 
 double screenLogicalDpi() {
     const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? screen->logicalDotsPerInch() : 96.0;
-}
-
-ImageLoadResult readMetafile(const QString& path, bool enhanced) {
-    QFile file(path);
-    QString message;
-    if (!openRegularFile(file, message)) return failed(message);
-    const QByteArray bytes = file.readAll();
-    const MetafilePicture picture =
-        enhanced ? renderEmf(bytes, screenLogicalDpi()) : renderWmf(bytes, screenLogicalDpi());
-    if (picture.image.isNull()) return failed(picture.error);
-    return {true, {}, picture.image};
 }
 
 ImageLoadResult readDocument(const QString& path) {
@@ -175,32 +132,14 @@ ImageLoadResult loadImageFile(const QString& path) {
     if (path.isEmpty()) return failed(QStringLiteral("No filename"));
     LoadStateGuard guard;
     const QString extension = fileExtension(path);
-
-    if (extension == QLatin1String(".gif")) return readRaster(path, "gif");
-    if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
-        ImageLoadResult result = readRaster(path, "jpeg");
-        // 24-bit colour whatever the file holds (grey JPEGs included).
-        if (result.ok) result.image = result.image.convertToFormat(QImage::Format_RGB32);
-        return result;
-    }
-    if (extension == QLatin1String(".png")) return loadPngFile(path);
-    if (extension == QLatin1String(".bmp")) return readRaster(path, "bmp");
-    if (extension == QLatin1String(".tif") || extension == QLatin1String(".tiff")) {
-        // Callers expect an unreadable TIFF file to raise, not to answer.
-        ImageLoadResult result = readRaster(path, "tiff");
-        if (!result.ok) throw Exception(result.message);
-        return result;
-    }
-    if (extension == QLatin1String(".wmf")) return readMetafile(path, false);
-    if (extension == QLatin1String(".emf")) return readMetafile(path, true);
     if (extension == QLatin1String(".pdf") || extension == QLatin1String(".xps"))
         return readDocument(path);
-    throw ImageFormatException();
+    return decodeImageFile(path, screenLogicalDpi());
 }
 
 ImageLoadResult loadPngFile(const QString& path) {
     if (path.isEmpty()) return failed(QStringLiteral("No fileName"));
-    return readRaster(path, "png");
+    return decodeRasterFile(path, "png");
 }
 
 QString fileNamePart(const QString& path) {

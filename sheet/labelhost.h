@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QWidget;
 class QMouseEvent;
 class QContextMenuEvent;
@@ -31,6 +33,11 @@ public:
     virtual void labelContextPopup(MyLabel* label, QContextMenuEvent* event) = 0;
     // Double click on a list label opens the list editor.
     virtual void labelDoubleClick(MyLabel* label) = 0;
+    // An image item of a label failed to load (the label has recorded it).
+    virtual void labelItemFailed(MyLabel* label, uint32_t index) {
+        (void)label;
+        (void)index;
+    }
 };
 
 // The one host of the program's labels (the main window), set when it is created.

@@ -1,10 +1,10 @@
 #include "sheet/mylabel.h"
 
+#include "sheet/itemlist.h"
 #include "sheet/labelhost.h"
 #include "sheet/strings.h"
 
 #include <QContextMenuEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -141,27 +141,29 @@ QString MyLabel::selectVariableItem(uint64_t index) {
     const uint64_t n = static_cast<uint64_t>(vData.size());
     if (index < n) {
         currentIndex = static_cast<int32_t>(index);
-        currentItem = vData[static_cast<qsizetype>(index)];
+        currentItem = vData.at(static_cast<qsizetype>(index));
     } else if (n == 0) {
         currentIndex = 0;
         currentItem = langText(72);
     } else {
         currentIndex = static_cast<int32_t>(n - 1);
-        currentItem = vData.back();
+        currentItem = vData.constLast();
     }
     return currentItem;
 }
 
-void MyLabel::setItemsFromListBox(QListWidget* listBox) {
-    QStringList items;
-    for (int i = 0; i < listBox->count(); ++i)
-        items.append(listBox->item(i)->text());
-    items.squeeze();
-    vData = std::move(items);
+void MyLabel::setItemsFromListBox(const ItemListBox* listBox) {
+    // Shared with the list box until one of them changes.
+    vData = listBox->items();
     if (type == ltVariableText) {
-        formatVariableText(vData.empty() ? langText(72) : vData.front());
+        formatVariableText(vData.empty() ? langText(72) : vData.constFirst());
         drawText();
     }
+}
+
+void MyLabel::recordFailedItem(uint32_t index) {
+    failedItems.push_back(index);
+    if (LabelHost* host = labelHost()) host->labelItemFailed(this, index);
 }
 
 void MyLabel::clearHighlight() {
@@ -252,14 +254,11 @@ void deselectAllLabels(const std::vector<MyLabel*>& labels) {
     }
 }
 
-void fillTextListBox(QListWidget* listBox, const MyLabel* label) {
-    listBox->setUpdatesEnabled(false);
-    listBox->clear();
-    listBox->addItems(label->vData);
-    listBox->setUpdatesEnabled(true);
+void fillTextListBox(ItemListBox* listBox, const MyLabel* label) {
+    listBox->setItems(label->vData, label->failedItems.set());
 }
 
-void fillImageQrListBox(QListWidget* listBox, const MyLabel* label) {
+void fillImageQrListBox(ItemListBox* listBox, const MyLabel* label) {
     fillTextListBox(listBox, label);
 }
 

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -16,7 +17,7 @@
 #include <map>
 #include <vector>
 
-class QListWidget;
+class ItemListBox;
 class QPainter;
 
 // Behind the glyphs of a selected text label.
@@ -38,6 +39,48 @@ QFont fontAtDpi(const LabelFont& font, int dpi);
 // top-left corner (before rotation) at start. opaque fills the cell with background first.
 void paintRotatedText(QPainter& painter, QPoint start, const QString& text, const QFont& font,
                       const QColor& color, int normalizedAngle, const QColor* background);
+
+// The indexes of a label's image items that failed to load, in the order they failed, with a set
+// beside them for lookups.
+class FailedItems {
+public:
+    using value_type = uint32_t;
+    using const_iterator = std::vector<uint32_t>::const_iterator;
+    using iterator = const_iterator;
+
+    FailedItems() = default;
+    FailedItems(std::initializer_list<uint32_t> indexes) {
+        for (uint32_t i : indexes)
+            push_back(i);
+    }
+
+    void push_back(uint32_t index) {
+        order.push_back(index);
+        lookup.insert(index);
+    }
+    bool contains(uint32_t index) const { return lookup.contains(index); }
+    void clear() {
+        order.clear();
+        lookup.clear();
+    }
+    bool empty() const { return order.empty(); }
+    size_t size() const { return order.size(); }
+    const_iterator begin() const { return order.begin(); }
+    const_iterator end() const { return order.end(); }
+    const std::vector<uint32_t>& indexes() const { return order; }
+    const QSet<uint32_t>& set() const { return lookup; }
+
+    friend bool operator==(const FailedItems& a, const FailedItems& b) {
+        return a.order == b.order;
+    }
+    friend bool operator==(const FailedItems& a, const std::vector<uint32_t>& b) {
+        return a.order == b;
+    }
+
+private:
+    std::vector<uint32_t> order;
+    QSet<uint32_t> lookup;
+};
 
 // One item placed on the sheet: a sequential number, a variable text, image or QR code. It is a
 // widget on the sheet panel that shows its picture for the current sheet and carries the data from
@@ -61,7 +104,10 @@ public:
     // Picks the item of a sheet (from 0); a short list repeats its last item, an empty one gives
     // the "void" text.
     QString selectVariableItem(uint64_t index);
-    void setItemsFromListBox(QListWidget* listBox);
+    // vData becomes the list box's items; a text label then shows its first item.
+    void setItemsFromListBox(const ItemListBox* listBox);
+    // Item index failed to load: it joins failedItems, and a list box showing it draws it in red.
+    void recordFailedItem(uint32_t index);
     // Removes the selected look; a drawn frame stays.
     void clearHighlight();
 
@@ -124,7 +170,7 @@ public:
     QRect savedBounds;
     QImage bitmap;
     bool imagenEnBlanco = true;
-    std::vector<uint32_t> failedItems;
+    FailedItems failedItems;
     std::map<QString, QString> itemErrors;
 
     // Font is the label's chosen font; canvasFont the one the picture was last drawn with
@@ -159,9 +205,9 @@ private:
 
 // The deselected look for every label.
 void deselectAllLabels(const std::vector<MyLabel*>& labels);
-// Fill an item list box with a label's items.
-void fillTextListBox(QListWidget* listBox, const MyLabel* label);
-void fillImageQrListBox(QListWidget* listBox, const MyLabel* label);
+// Fill an item list box with a label's items (and, for an image label, which of them failed).
+void fillTextListBox(ItemListBox* listBox, const MyLabel* label);
+void fillImageQrListBox(ItemListBox* listBox, const MyLabel* label);
 // Moves every label one sheet on.
 void advanceSheet(const std::vector<MyLabel*>& labels);
 

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -42,6 +44,20 @@ QString runFileDialog(QWidget* owner, const FileDialogSettings& settings,
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList runFolderDialog(QWidget* owner, const QString& title) {
+    // Qt's own dialog: the desktop's may not let the user pick several folders.
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 // Shows real dialogs.
@@ -109,6 +125,10 @@ std::optional<QFont> Prompter::chooseFont(QWidget*, const QFont&) {
 
 std::optional<QColor> Prompter::chooseColor(QWidget*, const QColor&) {
     return std::nullopt;
+}
+
+QStringList Prompter::chooseFolders(QWidget* owner, const QString& title) {
+    return runFolderDialog(owner, title);
 }
 
 Prompter& prompter() {

@@ -47,6 +47,9 @@ public:
     virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial);
     // The colour dialog, starting from initial: the chosen colour, nothing when cancelled.
     virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& initial);
+    // One or more folders chosen by the user, in the order the dialog gives them; an empty list
+    // when the user cancelled.
+    virtual QStringList chooseFolders(QWidget* owner, const QString& title);
 };
 
 // The prompter in use: the one set with setPrompter, else the one that shows real dialogs.

@@ -141,8 +141,8 @@ TEST_F(Document, NewAnsweredNoLeavesAFreshUntitledDocument) {
     window.borde = QMargins(100, 200, 300, 400);
     window.ajustePredeterminado = 3;
     window.placingLabel = true;
-    for (QListWidget* list : {ui.ListBox1, ui.ListBox2, ui.ListBox3})
-        list->addItem(QStringLiteral("item"));
+    for (ItemListBox* list : {ui.ListBox1, ui.ListBox2, ui.ListBox3})
+        list->addItems({QStringLiteral("item")});
     QTabWidget* kinds = ui.PageControl2;
     kinds->setTabVisible(kinds->indexOf(ui.TabSheet4), false);
     kinds->setTabVisible(kinds->indexOf(ui.TabSheet5), true);
@@ -173,7 +173,7 @@ TEST_F(Document, NewAnsweredNoLeavesAFreshUntitledDocument) {
     EXPECT_EQ(window.borde, QMargins(0, 0, 0, 0));
     EXPECT_EQ(window.ajustePredeterminado, 1);
     EXPECT_FALSE(window.placingLabel);
-    for (QListWidget* list : {ui.ListBox1, ui.ListBox2, ui.ListBox3})
+    for (ItemListBox* list : {ui.ListBox1, ui.ListBox2, ui.ListBox3})
         EXPECT_EQ(list->count(), 0) << list->objectName().toStdString();
     EXPECT_EQ(ui.PageControl1->currentWidget(), ui.TabSheet1);
     EXPECT_EQ(kinds->currentWidget(), ui.TabSheet4);

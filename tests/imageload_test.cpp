@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 #include "platform/rasterizer.h"
+#include "sheet/imagedecode.h"
 #include "sheet/strings.h"
 #include "tests/testutil.h"
 
@@ -112,6 +113,38 @@ TEST(LoadImageFile, EveryFormatGivesItsPicture) {
         EXPECT_TRUE(result.message.isEmpty());
         EXPECT_TRUE(hasBlackRect(result.image, c.size, c.rect));
     }
+}
+
+// The decoder behind the loader, as a thumbnail uses it on a worker thread: a picture bounded by
+// a box comes out at its fitted size, a metafile drawn straight at that size (here at ten times
+// the screen's resolution: 400 x 300 pixels of its own, 142 x 106 fitted).
+TEST(DecodeImageFile, FitsThePictureIntoABox) {
+    const struct {
+        const char* file;
+        double dpi;
+        QSize box;
+        QSize size;
+    } cases[] = {
+        {"rect.png", 96, {142, 142}, {40, 30}},    {"rect.png", 96, {20, 20}, {20, 15}},
+        {"rect.jpg", 96, {20, 20}, {20, 15}},      {"rect.wmf", 960, {142, 142}, {142, 106}},
+        {"rect.emf", 960, {142, 142}, {142, 106}}, {"rect.wmf", 960, {}, {400, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.box.width()));
+        const ImageLoadResult result =
+            decodeImageFile(imagePath(QString::fromLatin1(c.file)), c.dpi, c.box);
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        ASSERT_EQ(result.image.size(), c.size);
+        // The rectangle keeps its place: x 10..19 and y 5..14 of 40 x 30.
+        const auto at = [&](double x, double y) {
+            return qGray(
+                result.image.pixel(int(x * c.size.width() / 40), int(y * c.size.height() / 30)));
+        };
+        EXPECT_LT(at(14.5, 9.5), 64);
+        EXPECT_GT(at(3, 3), 192);
+        EXPECT_GT(at(30, 22), 192);
+    }
+    EXPECT_THROW(decodeImageFile(imagePath(QStringLiteral("rect.pdf")), 96), ImageFormatException);
 }
 
 TEST(LoadImageFile, ExtensionIsMatchedWithoutRegardToCase) {

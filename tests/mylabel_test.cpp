@@ -1,3 +1,4 @@
+#include "sheet/itemlist.h"
 #include "sheet/labelhost.h"
 #include "sheet/mylabel.h"
 #include "sheet/strings.h"
@@ -5,7 +6,6 @@
 #include "tests/testutil.h"
 
 #include <QFontMetrics>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -172,7 +172,7 @@ TEST_F(LabelTest, DestroyingAPictureLabelHidesTheHandles) {
 }
 
 TEST_F(LabelTest, ItemsFromListBox) {
-    QListWidget box;
+    ItemListBox box;
     MyLabel text(1, nullptr, ltVariableText, true);
     text.textoPrevio = "<";
     text.textoSig = ">";
@@ -194,13 +194,13 @@ TEST_F(LabelTest, ItemsFromListBox) {
     EXPECT_TRUE(image.texto.isEmpty());
     EXPECT_EQ(image.picture(), placeholder);
 
-    QListWidget filled;
-    filled.addItem("stale");
+    ItemListBox filled;
+    filled.addItems({"stale"});
     fillTextListBox(&filled, &text);
     EXPECT_EQ(filled.count(), 0);
     fillImageQrListBox(&filled, &image);
     ASSERT_EQ(filled.count(), 1);
-    EXPECT_EQ(filled.item(0)->text(), "/x.png");
+    EXPECT_EQ(filled.itemText(0), "/x.png");
 }
 
 TEST_F(LabelTest, SelectionLooks) {

@@ -646,10 +646,21 @@ TEST_F(PrintRunWindow, CancelStopsBeforeThePageAndPutsTheWindowBack) {
         ASSERT_TRUE(command->isEnabled());
     ASSERT_TRUE(window.ui->Imprimir1->isEnabled());
 
-    WhenCaptionReads cancel(window, QStringLiteral("Printing 4 of 5"),
-                            [&] { window.ui->SpeedButton3->click(); });
+    // The lists and the buttons that open their editor wait for the run too.
+    QWidget* const listEditing[] = {window.ui->SpeedButton5, window.ui->SpeedButton6,
+                                    window.ui->SpeedButton7, window.ui->ListBox1,
+                                    window.ui->ListBox2,     window.ui->ListBox3};
+    bool listsDisabledDuringTheRun = true;
+    WhenCaptionReads cancel(window, QStringLiteral("Printing 4 of 5"), [&] {
+        for (QWidget* control : listEditing)
+            listsDisabledDuringTheRun = listsDisabledDuringTheRun && !control->isEnabled();
+        window.ui->SpeedButton3->click();
+    });
     window.printSheets(1, 5, 1, true);
     EXPECT_TRUE(cancel.done);
+    EXPECT_TRUE(listsDisabledDuringTheRun);
+    for (QWidget* control : listEditing)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(prompt.messages.empty());
 
     ASSERT_EQ(pdfPageCount(pdf), 3);

@@ -3,6 +3,7 @@
 #include "sheet/prompt.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -66,6 +67,14 @@ public:
         return next(colors);
     }
 
+    QStringList chooseFolders(QWidget*, const QString& title) override {
+        folderDialogs.push_back(title);
+        if (folders.empty()) return {};
+        const QStringList chosen = folders.front();
+        folders.pop_front();
+        return chosen;
+    }
+
     std::deque<int> answers;
     std::deque<QString> files;
     std::vector<Shown> messages;
@@ -77,6 +86,9 @@ public:
     std::deque<QColor> colors;
     std::vector<QFont> fontDialogs;
     std::vector<QColor> colorDialogs;
+    // Answers of the folder dialog, and the titles it was shown with.
+    std::deque<QStringList> folders;
+    QStringList folderDialogs;
 
 private:
     Prompter* previous;

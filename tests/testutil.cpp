@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWidget>
 
 #include <cups/cups.h>
+#include <gtest/gtest.h>
 
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
@@ -116,4 +120,33 @@ QImage renderPdfPage(const QString& pdf, int page, int dpi, const QString& folde
                  QStringLiteral("-o"), png, pdf, QString::number(page)});
     if (!draw.ok) return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The standard output of a tool that must be installed and succeed.
+QByteArray toolOutput(const QString& name, const QStringList& args) {
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << name.toStdString() << " is not installed";
+        return {};
+    }
+    const ToolResult result = runTool(program, args, 60000);
+    EXPECT_TRUE(result.ok) << name.toStdString() << ": " << result.err.toStdString();
+    return result.out;
+}
+
+// The bytes zbar reads from the picture. Without -Sbinary zbar guesses a character set for
+// 8-bit data even with --raw (it turns the UTF-8 of "\u00F1", C3 B1, into Big5's U+7C3D);
+// with it zbar prints the symbol's bytes as they are, with no line end after them.
+QByteArray zbarDecode(const QImage& picture) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return {};
+    }
+    const QString file = dir.filePath(QStringLiteral("symbol.png"));
+    if (!picture.save(file, "PNG")) {
+        ADD_FAILURE() << "cannot write " << file.toStdString();
+        return {};
+    }
+    return toolOutput(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", file});
 }

@@ -66,6 +66,12 @@ struct ToolResult {
 // programs on the offscreen platform. A tool still running after timeoutMs is killed.
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
+// The standard output of a tool that must be installed and succeed (a test failure otherwise).
+QByteArray toolOutput(const QString& name, const QStringList& args);
+
+// The bytes zbarimg reads from the QR symbol in picture, exactly as the symbol holds them.
+QByteArray zbarDecode(const QImage& picture);
+
 // The number of pages pdfinfo counts in a PDF file; -1 when it cannot tell.
 int pdfPageCount(const QString& pdf);
 

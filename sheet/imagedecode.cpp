@@ -1,0 +1,93 @@
+#include "sheet/imagedecode.h"
+
+#include "platform/exception.h"
+#include "platform/metafile.h"
+#include "sheet/mylabel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+QString cannotOpenText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot open file \"%1\". %2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+ImageLoadResult failed(const QString& message) {
+    return {false, message, {}};
+}
+
+// The size a picture of size own is made at: its own, or the fitted size within fitInto.
+QSize boundedSize(QSize own, QSize fitInto) {
+    if (fitInto.isEmpty() || own.isEmpty()) return own;
+    const QSize fit = fitPictureSize(own.width(), own.height(), fitInto.width(), fitInto.height());
+    return fit.isEmpty() ? own : fit;
+}
+
+ImageLoadResult readMetafile(const QString& path, bool enhanced, double logicalDpi, QSize fitInto) {
+    QFile file(path);
+    QString message;
+    if (!openRegularFile(file, message)) return failed(message);
+    const QByteArray bytes = file.readAll();
+    const MetafileSizeRule sizeFor = [fitInto](QSize own) { return boundedSize(own, fitInto); };
+    const MetafilePicture picture =
+        enhanced ? renderEmf(bytes, logicalDpi, sizeFor) : renderWmf(bytes, logicalDpi, sizeFor);
+    if (picture.image.isNull()) return failed(picture.error);
+    return {true, {}, picture.image};
+}
+
+} // namespace
+
+bool openRegularFile(QFile& file, QString& message) {
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile()) {
+        message = cannotOpenText(file.fileName(), QStringLiteral("It is not a regular file"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        message = cannotOpenText(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+ImageLoadResult decodeRasterFile(const QString& path, const char* format, QSize fitInto) {
+    QFile file(path);
+    QString message;
+    if (!openRegularFile(file, message)) return failed(message);
+    QImageReader reader(&file, format);
+    if (!fitInto.isEmpty()) {
+        // Decoders that can (JPEG) skip the detail a small picture does not show.
+        const QSize own = reader.size();
+        const QSize bounded = boundedSize(own, fitInto);
+        if (own.isValid() && bounded != own) reader.setScaledSize(bounded);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return failed(reader.errorString());
+    return {true, {}, std::move(image)};
+}
+
+ImageLoadResult decodeImageFile(const QString& path, double logicalDpi, QSize fitInto) {
+    const QString extension = fileExtension(path);
+    if (extension == QLatin1String(".gif")) return decodeRasterFile(path, "gif", fitInto);
+    if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
+        ImageLoadResult result = decodeRasterFile(path, "jpeg", fitInto);
+        // 24-bit colour whatever the file holds (grey JPEGs included).
+        if (result.ok) result.image = result.image.convertToFormat(QImage::Format_RGB32);
+        return result;
+    }
+    if (extension == QLatin1String(".png")) return decodeRasterFile(path, "png", fitInto);
+    if (extension == QLatin1String(".bmp")) return decodeRasterFile(path, "bmp", fitInto);
+    if (extension == QLatin1String(".tif") || extension == QLatin1String(".tiff")) {
+        // Callers expect an unreadable TIFF file to raise, not to answer.
+        ImageLoadResult result = decodeRasterFile(path, "tiff", fitInto);
+        if (!result.ok) throw Exception(result.message);
+        return result;
+    }
+    if (extension == QLatin1String(".wmf")) return readMetafile(path, false, logicalDpi, fitInto);
+    if (extension == QLatin1String(".emf")) return readMetafile(path, true, logicalDpi, fitInto);
+    throw ImageFormatException();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sheet/workers.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The checks of an image list's paths in the list editor: a path is bad when no file of that name
+// exists or its extension is not a list image extension (an empty path is never bad). Whether a
+// file exists is asked on worker threads and kept per path, so that painting a list never waits
+// for the disk; a path whose answer has not come yet counts as good until it comes.
+class ImagePathChecks : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ImagePathChecks(QObject* parent = nullptr);
+    ~ImagePathChecks() override;
+
+    // True when path is bad. A path in badPaths is bad; a path found bad here joins badPaths with
+    // its problem text ("File not found." in the interface language, or "Unsupported image file
+    // format."). Never touches the disk: an unknown path is queued for a worker.
+    bool checkImagePath(const QString& path);
+    // The same, but a path whose answer has not come yet is looked up here and now.
+    bool checkImagePathNow(const QString& path);
+    // Asks again whether path exists (its row was edited).
+    void recheck(const QString& path);
+    // Asks again for every path asked so far (the files may have changed while the editor was not
+    // active). The earlier answers stand until the new ones come.
+    void recheckAll();
+    // No question is waiting for its answer.
+    bool idle() const { return inFlight.isEmpty(); }
+    // File-system queries made on the interface thread (only checkImagePathNow makes them).
+    int interfaceThreadQueries() const { return directQueries; }
+
+    // Every path known to be bad.
+    QSet<QString> badPaths;
+    // A bad path's problem as the editor shows it.
+    QHash<QString, QString> pathProblems;
+
+signals:
+    // Answers came and were applied; newlyBad: a path joined badPaths through them.
+    void answersArrived(bool newlyBad);
+
+private:
+    bool judge(const QString& path, bool exists);
+    // The answer from what is known already; nothing when the disk must be asked.
+    std::optional<bool> knownAnswer(const QString& path);
+    void ask(const QString& path);
+    void sendQuestions();
+    void takeAnswers(const std::vector<std::pair<QString, bool>>& answers);
+
+    QHash<QString, bool> exists;
+    QSet<QString> inFlight;
+    QStringList questions;
+    bool sendScheduled = false;
+    int directQueries = 0;
+    WorkerMailbox workers{this};
+};
