@@ -242,6 +242,29 @@ TEST_F(Language, HelpOpensTheDocumentOfTheLanguageAsOneFileUrl) {
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+// The build puts both help documents beside the program, each in its language.
+TEST_F(Language, TheBuildMakesBothHelpDocuments) {
+    for (const bool spanish : {true, false}) {
+        uiSpanish = spanish;
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        const QString pdf = QDir(QStringLiteral(ZBL_PROGRAM_DIR)).filePath(langText(80));
+        ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+        EXPECT_GE(pdfPageCount(pdf), 2);
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+        ASSERT_TRUE(info.ok);
+        EXPECT_TRUE(info.text().contains(QStringLiteral("Title:           ") + langText(27)))
+            << info.text().toStdString();
+        const ToolResult words = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(words.ok);
+        const QString text = words.text();
+        EXPECT_TRUE(text.startsWith(langText(27) + QLatin1Char('\n')))
+            << text.left(80).toStdString();
+        // The captions the user sees in that language.
+        for (const int id : {33, 47, 51, 140})
+            EXPECT_TRUE(text.contains(langText(id))) << langText(id).toStdString();
+    }
+}
+
 TEST_F(Language, HelpWithoutAPdfReaderSaysSoAndOpensNothing) {
     const RecordingOpener opener(false);
     uiSpanish = false;
