@@ -59,7 +59,7 @@ public:
     // textoPrevio + item + textoSig, stored in texto.
     QString formatVariableText(const QString& item);
     // Picks the item of a sheet (from 0); a short list repeats its last item, an empty one gives
-    // the "void" text.
+    // the "void" text for a text label and no item (an empty text) for an image or QR label.
     QString selectVariableItem(uint64_t index);
     void setItemsFromListBox(QListWidget* listBox);
     // Removes the selected look; a drawn frame stays.

@@ -339,6 +339,54 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
         << outOfRange.err.toStdString();
 }
 
+// An image or QR label whose list is empty has nothing to print: no page of the run carries a
+// symbol or a picture for it (the "void" text is a text label's), the first sheet or any later.
+TEST_F(PrintRunOutput, ImageAndQrLabelsWithoutItemsPrintNothingOnAnySheet) {
+    ProjectSpec p;
+    p.sheets = 3;
+    LabelSpec number;
+    number.hasta = 3;
+    number.xMm = 20;
+    number.yMm = 20;
+    LabelSpec code;
+    code.type = 3;
+    code.xMm = 100;
+    code.yMm = 20;
+    LabelSpec picture = code;
+    picture.type = 2;
+    picture.yMm = 100;
+    p.labels = {number, code, picture};
+    const QString file = path(QStringLiteral("empty.zbl"));
+    writeProject(file, p);
+
+    const ToolResult values = runTool(probe(), {QStringLiteral("values"), file});
+    ASSERT_TRUE(values.ok) << values.err.toStdString();
+    EXPECT_EQ(values.text(), QStringLiteral("1\t0\t1\n1\t1\t\n1\t2\t\n"
+                                            "2\t0\t2\n2\t1\t\n2\t2\t\n"
+                                            "3\t0\t3\n3\t1\t\n3\t2\t\n"));
+
+    for (const QStringList& range :
+         {QStringList(), QStringList{QStringLiteral("--from"), QStringLiteral("2"),
+                                     QStringLiteral("--to"), QStringLiteral("3")}}) {
+        SCOPED_TRACE(range.join(QLatin1Char(' ')).toStdString());
+        const QString pdf = path(QStringLiteral("empty.pdf"));
+        const ToolResult run = runTool(
+            probe(),
+            QStringList{QStringLiteral("print"), file, QStringLiteral("--pdf"), pdf} + range);
+        ASSERT_TRUE(run.ok) << run.err.toStdString();
+        const int pages = pdfPageCount(pdf);
+        ASSERT_EQ(pages, range.isEmpty() ? 3 : 2);
+        for (int page = 1; page <= pages; ++page) {
+            EXPECT_EQ(qrOnPage(pdf, page, folder.path()), QString()) << "page " << page;
+            // Only the number is inked: nothing right of it or below it.
+            const QImage image = renderPage(pdf, page, folder.path());
+            const QRect ink = inkBox(image, image.rect());
+            EXPECT_LT(ink.right(), 60 / 25.4 * kRasterDpi) << "page " << page;
+            EXPECT_LT(ink.bottom(), 60 / 25.4 * kRasterDpi) << "page " << page;
+        }
+    }
+}
+
 // The run prints a QR symbol from its modules, one pixel each, instead of the picture the sheet
 // shows: on the page it must come out pixel for pixel as that picture would, whole or cut.
 TEST(PrintRunQr, TheSymbolFromItsModulesPrintsAsTheFullPicture) {
