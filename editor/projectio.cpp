@@ -17,6 +17,8 @@
 
 #include "ui_TFZembrolat.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -119,6 +121,38 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
         window.printerName.size() >= kNameHintLength ? window.printerName : QString()));
     window.setPrinterMissing(false);
     return true;
+}
+
+// Drops the update that Qt posts to every label it shows, while the sheet is repainted whole.
+class LabelUpdatesDropped : public QObject {
+public:
+    // A child of the sheet, so that it goes with the sheet if no event loop runs meanwhile.
+    explicit LabelUpdatesDropped(QWidget* sheet) : QObject(sheet), sheet(sheet) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::UpdateLater && sheet && watched->parent() == sheet;
+    }
+
+private:
+    QPointer<QWidget> sheet;
+};
+
+// Shows the labels at once. Qt posts every widget it shows an update of its own; delivered one
+// by one, each marks its label for painting over all the others, which makes the next paint cost
+// the square of their number (a second for 10,000 labels). The sheet is repainted whole instead,
+// with the labels on it, and their own updates are dropped once delivered.
+void showLabels(QWidget* sheet, const std::vector<MyLabel*>& labels) {
+    auto* dropped = new LabelUpdatesDropped(sheet);
+    QCoreApplication::instance()->installEventFilter(dropped);
+    for (MyLabel* label : labels)
+        label->setVisible(true);
+    sheet->update();
+    // Queued after the labels' updates, so it runs once they have all been delivered.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [dropped = QPointer<LabelUpdatesDropped>(dropped)] { delete dropped.data(); },
+        Qt::QueuedConnection);
 }
 
 // Puts a project read from path into the window, whose document has just been closed. Image,
@@ -240,8 +274,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
     if (!qrLabels.empty()) window.loadQrLabels(qrLabels);
     if (documentGone()) return;
 
-    for (MyLabel* label : window.label_vector)
-        label->setVisible(true);
+    showLabels(ui.Panel2, window.label_vector);
     ui.Guardar1->setEnabled(false);
 }
 

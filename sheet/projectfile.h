@@ -131,12 +131,15 @@ struct ProjectFileBytes {
 
 // Largest project file that is read.
 inline constexpr qint64 maxProjectFileSize = qint64(1) << 30;
+// Most labels a project may hold; a file with more is refused.
+inline constexpr int maxProjectLabels = 10000;
 
 // Reads a project's text. Encodings: UTF-8 or UTF-16 (either byte order) with a byte-order mark;
 // without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Lines end at CR, LF or
 // CR LF. Fails with text 88 followed by the reason when a label section is cut short or
-// inconsistent, a Type=, vDataSize= or ImprimirImagen= value is not an integer, or the text holds
-// no key of the format at all. Values that cannot be read, are not finite or lie outside sane
+// inconsistent, a Type=, vDataSize= or ImprimirImagen= value is not an integer, the text holds
+// no key of the format at all, or it holds more than maxProjectLabels labels (the reason names
+// how many). Values that cannot be read, are not finite or lie outside sane
 // ranges (paper 1 to 3276.7 mm, label sizes 1 to 100,000 px, background sizes 0 to 100,000 px,
 // font 1 to 1000 pt, label positions within 1 km and background positions within 1,000,000 px
 // of the sheet) fall back as their key says; a Digitos= above

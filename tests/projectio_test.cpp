@@ -489,6 +489,19 @@ TEST_F(ProjectWindow, DamagedFilesOpenOrLeaveTheDocumentAlone) {
                                           MyLabel(0, nullptr, label->type, false).pos());
                         }});
     }
+    // More labels than a project may hold; the most it may hold opens.
+    for (const int count : {10000, 10001, 300000}) {
+        QByteArray bytes = head + "[Etiqueta_0]\nType=0\n";
+        for (int i = 0; i < count; ++i)
+            bytes += "Texto=" + QByteArray::number(i) + "\n";
+        const bool opens = count <= 10000;
+        rows.push_back(
+            {QStringLiteral("%1 labels").arg(count), bytes, opens ? 0 : 88,
+             opens ? QString()
+                   : QStringLiteral("The project has %1 labels; a project can have at most 10000.")
+                         .arg(count),
+             [](const TFZembrolat& w) { EXPECT_EQ(w.label_vector.size(), 10000u); }});
+    }
     rows.push_back({QStringLiteral("empty file"), QByteArray(), 88,
                     QStringLiteral("No project data"), nullptr});
     rows.push_back(
