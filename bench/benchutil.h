@@ -2,11 +2,43 @@
 // What the benchmarks share: the project they open, save and parse, and the timing.
 
 #include "sheet/projectfile.h"
+#include "sheet/prompt.h"
 
+#include <QStandardPaths>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+
+// No print queues and no settings of the user's, and no screen: the same work on every machine.
+// Called before the application object is made.
+inline void useQuietMachine() {
+    qputenv("CUPS_SERVER", "/nonexistent/zbl-bench-no-cups.sock");
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+// Nothing may block: every question is answered at once, and counted so that a run that asked
+// something (a failed open or save) shows in the output.
+class SilentPrompter : public Prompter {
+public:
+    int shown = 0;
+    void message(QWidget*, const QString&, const QString&) override { ++shown; }
+    int ask(QWidget*, const QString& text, const QString&, Icon, Buttons) override {
+        ++shown;
+        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+        return idNo;
+    }
+    QString openFileName(QWidget*, const FileDialogSettings&, const QString&) override {
+        return {};
+    }
+    QString saveFileName(QWidget*, const FileDialogSettings&, const QString&) override {
+        return {};
+    }
+};
 
 // The shortest of runs calls of f, in milliseconds.
 template <typename F> double bestMs(int runs, F&& f) {

@@ -1,6 +1,7 @@
 // A document of 10,000 labels, the most a project may hold: opening it into the shown main
 // window and closing it again, the two things the user waits for.
 
+#include "bench/benchutil.h"
 #include "editor/TFZembrolat.h"
 #include "editor/app.h"
 #include "platform/screen.h"
@@ -8,7 +9,6 @@
 #include "sheet/prompt.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -19,28 +19,10 @@ namespace {
 
 constexpr int kLabels = 10000;
 
-// Nothing may block: every question is answered No, and counted.
-class SilentPrompter : public Prompter {
-public:
-    int shown = 0;
-    void message(QWidget*, const QString&, const QString&) override { ++shown; }
-    int ask(QWidget*, const QString& text, const QString&, Icon, Buttons) override {
-        ++shown;
-        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
-        return idNo;
-    }
-    QString openFileName(QWidget*, const FileDialogSettings&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const FileDialogSettings&, const QString&) override {
-        return {};
-    }
-};
-
 // A sheet of small tickets in a grid: numbers, names, pictures not chosen yet and QR codes.
 ProjectData manyLabels() {
     ProjectData d;
-    d.printerName = QStringLiteral("Zembrolat PDF");
+    d.printerName = pdfPrinterName();
     d.dmOrientation = 1;
     d.dmPaperSize = 8;
     d.papermmx = 297;
@@ -84,12 +66,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // No print queues and no settings of the user's: the same work on every machine.
-    qputenv("CUPS_SERVER", "/nonexistent/zbl-bench-no-cups.sock");
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    useQuietMachine();
     ZembrolatApplication app(argc, argv);
     setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
     SilentPrompter prompt;
