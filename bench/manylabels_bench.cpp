@@ -84,18 +84,20 @@ int main(int argc, char** argv) {
     {
         TFZembrolat window;
         window.show();
-        for (int run = 0; run < 3; ++run) {
+        // The first run paints a window that was never painted; the others are a document
+        // opened after another one, as a user does all day.
+        for (int run = 0; run < 4; ++run) {
             auto start = std::chrono::steady_clock::now();
             window.openProject(path);
             // The first paint of the sheet is part of what the user waits for.
             QCoreApplication::processEvents();
-            openMs = std::min(openMs, msSince(start));
+            if (run > 0) openMs = std::min(openMs, msSince(start));
             ok = ok && window.projectPath == path && window.label_vector.size() == size_t(kLabels);
 
             start = std::chrono::steady_clock::now();
             window.closeProject();
             QCoreApplication::processEvents();
-            closeMs = std::min(closeMs, msSince(start));
+            if (run > 0) closeMs = std::min(closeMs, msSince(start));
             ok = ok && window.label_vector.empty();
         }
     }
