@@ -86,8 +86,9 @@ ProjectLabel labelToFile(const TFZembrolat& window, const MyLabel& label) {
 }
 
 // The printer the file names, matched by queue name or description whatever the case. A printer
-// that is not installed (or will not open) is marked missing and the open goes on. True when the
-// file's printer is now selected.
+// that is not installed (or will not open) is marked missing and the open goes on; its name stays
+// the document's printer name, which a save writes back until the user chooses a printer. True
+// when the file's printer is now selected.
 bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) {
     Ui::TFZembrolat& ui = *window.ui;
     window.printerName.clear();
@@ -101,6 +102,7 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
         const QList<PrinterEntry> printers = installedPrinters();
         const int index = findPrinter(printers, *name);
         if (index < 0) {
+            window.printerName = *name;
             markMissing();
             return false;
         }
@@ -319,7 +321,11 @@ bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& err
 ProjectData projectDataFromWindow(const TFZembrolat& window) {
     const Ui::TFZembrolat& ui = *window.ui;
     ProjectData data;
-    data.printerName = ui.LabelImpresora->text();
+    // A printer the document names that is not here (the design machine's, for the print
+    // machine) is kept; the caption only says that it is missing.
+    data.printerName = window.isPrinterMissing() && !window.printerName.isEmpty()
+                           ? window.printerName
+                           : ui.LabelImpresora->text();
     data.dmOrientation = window.dmOrientation;
     data.dmPaperSize = window.dmPaperSize;
     data.paperName = ui.LabelPapel->text();
@@ -449,6 +455,8 @@ int TFZembrolat::saveProjectAs() {
         prompter().saveFileName(this, SaveDialog1, QFileInfo(projectPath).fileName());
     if (chosen.isEmpty()) return idCancel;
     projectPath = chosen;
+    // The title follows the document's file, from now on the one chosen.
+    showDocumentTitle();
     saveProject();
     return idYes;
 }

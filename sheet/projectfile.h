@@ -172,7 +172,8 @@ int32_t filePositionToPx(const ProjectPosition& position,
 QString fontStyleText(const ProjectLabel& label);
 
 // Taking a ProjectData from the window (before serializeProject):
-//   printerName = printer caption (text 102 while the printer is marked missing); paperName =
+//   printerName = printer caption, or while the printer is marked missing the name of the
+//   printer the document names when it names one (text 102 otherwise); paperName =
 //   paper caption; printableArea = size caption; the other header fields from the document and
 //   the background picture's bounds; imprimirImagen = the "print image" check box.
 //   Per label in label_vector order: x = filePositionFromMm(pxToMmX(left)), y likewise with top;
@@ -185,7 +186,8 @@ QString fontStyleText(const ProjectLabel& label);
 //      empty background bitmap.
 //   2. Header: printerName when present selects the printer whose queue name or description
 //      equals it ignoring case; none (an empty name too) marks the printer missing (red caption,
-//      text 102, printerName empty) and the load goes on; remember whether one was found.
+//      text 102, printerName the name as the file has it) and the load goes on; remember whether
+//      one was found.
 //      dmOrientation, dmPaperSize, paperName (paper caption and tooltip), papermmx, papermmy,
 //      nPliegos (and the sheet-count box) when present; imagePath when not empty (and the file
 //      name caption); the check box, the background picture's bounds, borde and
@@ -205,7 +207,8 @@ QString fontStyleText(const ProjectLabel& label);
 //      drawRotatedText (no realign) and clearHighlight. Image and QR labels are collected.
 //   9. The first label becomes selected; unless it is an image label it gets its selection frame
 //      and fills the property panel.
-//  10. Background image reloaded when imagePath is not empty.
+//  10. Background image reloaded when imagePath is not empty (a file found nowhere keeps its
+//      path in imagePath, so that a save writes it back).
 //  11. The first item of every image label loaded (placeholder when imagenEnBlanco) and of every
 //      QR label rendered; failures there are drawn, not reported.
 //  12. Every label shown; the document is not modified (Save disabled).

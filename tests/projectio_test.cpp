@@ -5,6 +5,7 @@
 #include "platform/printers.h"
 #include "platform/screen.h"
 #include "sheet/mylabel.h"
+#include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
@@ -227,10 +228,10 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - example"));
     EXPECT_FALSE(window.isModified());
 
-    // "Office Laser" is not installed here.
+    // "Office Laser" is not installed here: marked missing, its name kept for the next save.
     EXPECT_TRUE(window.isPrinterMissing());
     EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
-    EXPECT_EQ(window.printerName, QString());
+    EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
     EXPECT_EQ(window.dmOrientation, 1);
     EXPECT_EQ(window.dmPaperSize, 9);
     EXPECT_EQ(window.paperName, QStringLiteral("A4"));
@@ -306,12 +307,15 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_FALSE(code.bitmap.isNull());
     EXPECT_FALSE(code.imagenEnBlanco);
 
-    // Saved again, the image and QR lists are still there.
+    // Saved again, the image and QR lists are still there, and so are the printer and the
+    // background picture that are not on this machine.
     const QString again = folder.filePath(QStringLiteral("again.zbl"));
     prompt.files = {again};
     window.saveProjectAs();
     const ProjectParseResult saved = loadProjectFile(again);
     ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.data.printerName, QStringLiteral("Office Laser"));
+    EXPECT_EQ(saved.data.imagePath, QStringLiteral("C:\\Plantillas\\fondo.png"));
     ASSERT_EQ(saved.data.labels.size(), 4u);
     EXPECT_EQ(saved.data.labels[2].vData, photo.vData);
     EXPECT_EQ(saved.data.labels[3].vData, code.vData);
@@ -709,12 +713,15 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
         const char* name;
         std::optional<QString> printerLine;
         bool found;
+        QString missingName; // the document's printer name when it is missing
     };
     const Row rows[] = {
-        {"installed, other case", QStringLiteral("PrinterName=") + pdf.toUpper() + u'\n', true},
-        {"not installed", QStringLiteral("PrinterName=Office Laser\n"), false},
-        {"empty name", QStringLiteral("PrinterName=\n"), false},
-        {"no printer line", std::nullopt, false},
+        {"installed, other case", QStringLiteral("PrinterName=") + pdf.toUpper() + u'\n', true,
+         QString()},
+        {"not installed", QStringLiteral("PrinterName=Office Laser\n"), false,
+         QStringLiteral("Office Laser")},
+        {"empty name", QStringLiteral("PrinterName=\n"), false, QString()},
+        {"no printer line", std::nullopt, false, QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -739,18 +746,67 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
             if (row.printerLine) {
                 EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
             }
-            EXPECT_EQ(window.printerName, QString());
+            EXPECT_EQ(window.printerName, row.missingName);
             EXPECT_EQ(ui.Shape1->geometry(), sheet);
         }
         EXPECT_FALSE(window.isModified());
-        // Saved while missing, the printer caption goes into the file and marks it again.
-        if (row.printerLine && !row.found) {
-            window.saveProject();
-            const ProjectParseResult saved = loadProjectFile(path);
-            ASSERT_TRUE(saved.ok);
-            EXPECT_EQ(saved.data.printerName, langText(102));
-        }
+        if (!row.printerLine || row.found) continue;
+
+        // Saved while missing, the file keeps the printer it named (the caption's text when it
+        // named none), and the printer is missing again when the file is read here.
+        const QString named = row.missingName.isEmpty() ? langText(102) : row.missingName;
+        window.saveProject();
+        ProjectParseResult saved = loadProjectFile(path);
+        ASSERT_TRUE(saved.ok);
+        EXPECT_EQ(saved.data.printerName, named);
+        TFZembrolat again;
+        again.openProject(path);
+        EXPECT_TRUE(again.isPrinterMissing());
+        EXPECT_EQ(again.printerName, named);
+
+        // Once the user chooses a printer, that is the one saved.
+        setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+        window.setupPrinter();
+        setModalRunner({});
+        EXPECT_FALSE(window.isPrinterMissing());
+        window.saveProject();
+        saved = loadProjectFile(path);
+        ASSERT_TRUE(saved.ok);
+        EXPECT_EQ(saved.data.printerName, pdf);
     }
+}
+
+// The window's title names the document's file, also once it has been saved under a new name:
+// the first save of an untitled document and every Save As.
+TEST_F(ProjectWindow, TheTitleFollowsTheFileTheDocumentIsSavedTo) {
+    TFZembrolat window;
+    const QString title = langText(78) + QStringLiteral(" - ");
+    ASSERT_EQ(window.windowTitle(), title + langText(105));
+    window.label_vector.push_back(new MyLabel(0, nullptr, ltSequential, true));
+    window.ui->Guardar1->setEnabled(true);
+
+    const QString first = folder.filePath(QStringLiteral("rifa 2024.zbl"));
+    prompt.files = {first};
+    window.ui->Guardar1->trigger();
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_EQ(window.projectPath, first);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("rifa 2024"));
+
+    const QString second = folder.filePath(QStringLiteral("copia.zbl"));
+    prompt.files = {second};
+    window.ui->Guardarcomo1->trigger();
+    EXPECT_EQ(window.projectPath, second);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    EXPECT_TRUE(QFileInfo::exists(second));
+
+    // A Save As that is cancelled leaves document and title alone.
+    window.ui->Guardarcomo1->trigger();
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    // So does a plain save.
+    window.ui->Guardar1->setEnabled(true);
+    window.ui->Guardar1->trigger();
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    EXPECT_TRUE(uncaught.empty());
 }
 
 // A file that takes every write until `limit` bytes, then fails as a full disk does.
