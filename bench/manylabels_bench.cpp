@@ -66,6 +66,8 @@ double msSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program runs.
+    keepHeap();
     useQuietMachine();
     ZembrolatApplication app(argc, argv);
     setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });

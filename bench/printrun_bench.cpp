@@ -109,12 +109,16 @@ bool run(const QString& folder, bool withBackground, const char* tag, qint64* pd
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program runs.
+    keepHeap();
     ZembrolatApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) return 1;
     qint64 with = 0, without = 0;
-    const bool ok = run(folder.path(), true, "", &with) &&
-                    run(folder.path(), false, "_no_background", &without);
+    // The smaller run first: the process keeps the memory a run frees, so the peak of the run
+    // after it is at least the first one's.
+    const bool ok = run(folder.path(), false, "_no_background", &without) &&
+                    run(folder.path(), true, "", &with);
     // What the background adds to the whole file: one stored copy, whatever the sheet count.
     if (ok) std::printf("printrun_10k_background_bytes: %lld bytes\n", (long long)(with - without));
     return ok ? 0 : 1;

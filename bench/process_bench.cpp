@@ -7,10 +7,10 @@
 #include "sheet/projectfile.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <chrono>

@@ -56,6 +56,8 @@ void run(TFZembrolat& window, SilentPrompter& prompt, const QTemporaryDir& folde
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program runs.
+    keepHeap();
     useQuietMachine();
     ZembrolatApplication app(argc, argv);
     setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
