@@ -125,11 +125,12 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
     return true;
 }
 
-// Drops the update that Qt posts to every label it shows, while the sheet is repainted whole.
-class LabelUpdatesDropped : public QObject {
+// Drops the update that Qt posts to every widget on the sheet it shows, while the sheet is
+// repainted whole.
+class SheetUpdatesDropped : public QObject {
 public:
     // A child of the sheet, so that it goes with the sheet if no event loop runs meanwhile.
-    explicit LabelUpdatesDropped(QWidget* sheet) : QObject(sheet), sheet(sheet) {}
+    explicit SheetUpdatesDropped(QWidget* sheet) : QObject(sheet), sheet(sheet) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -141,19 +142,27 @@ private:
 };
 
 // Shows the labels at once. Qt posts every widget it shows an update of its own; delivered one
-// by one, each marks its label for painting over all the others, which makes the next paint cost
-// the square of their number (a second for 10,000 labels). The sheet is repainted whole instead,
-// with the labels on it, and their own updates are dropped once delivered.
+// by one, each marks its label for painting apart, checked against all the others, which makes
+// the next paint cost the square of their number (half a second for 10,000 labels). Instead the
+// sheet is hidden while they are shown, which marks the sheet's area for one painting of
+// everything on it, and the labels' own updates are dropped once they come.
 void showLabels(QWidget* sheet, const std::vector<MyLabel*>& labels) {
-    auto* dropped = new LabelUpdatesDropped(sheet);
+    if (!sheet->isVisible()) {
+        // Nothing is on screen yet: the labels are painted with the window.
+        for (MyLabel* label : labels)
+            label->setVisible(true);
+        return;
+    }
+    auto* dropped = new SheetUpdatesDropped(sheet);
     QCoreApplication::instance()->installEventFilter(dropped);
+    sheet->hide();
     for (MyLabel* label : labels)
         label->setVisible(true);
-    sheet->update();
-    // Queued after the labels' updates, so it runs once they have all been delivered.
+    sheet->show();
+    // Queued after the updates that showing posted, so it goes once they have all come.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [dropped = QPointer<LabelUpdatesDropped>(dropped)] { delete dropped.data(); },
+        [dropped = QPointer<SheetUpdatesDropped>(dropped)] { delete dropped.data(); },
         Qt::QueuedConnection);
 }
 

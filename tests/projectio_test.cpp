@@ -21,9 +21,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -320,6 +322,34 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_EQ(saved.data.labels[2].vData, photo.vData);
     EXPECT_EQ(saved.data.labels[3].vData, code.vData);
     EXPECT_EQ(saved.data.labels[1].vData, names.vData);
+}
+
+// What the screen shows after an open into the shown window, read from the window's backing
+// store: every label is painted on the sheet, also when a document replaces another one and when
+// the background picture was missing.
+TEST_F(ProjectWindow, OpenedLabelsArePaintedOnTheScreen) {
+    const QString path = folder.filePath(QStringLiteral("example.zbl"));
+    ASSERT_TRUE(writeBytes(path, exampleBytes()));
+    TFZembrolat window;
+    window.show();
+    QTest::qWait(50);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        window.openProject(path);
+        ASSERT_EQ(window.label_vector.size(), 4u);
+        QTest::qWait(50);
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        ASSERT_FALSE(screen.isNull());
+        for (const MyLabel* label : window.label_vector) {
+            const QRect onScreen(label->mapTo(&window, QPoint(0, 0)), label->size());
+            int dark = 0;
+            for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+                for (int x = onScreen.left(); x <= onScreen.right(); ++x)
+                    if (qGray(screen.pixel(x, y)) < 128) ++dark;
+            EXPECT_GT(dark, 20) << "label " << label->type << " at " << onScreen.x() << ","
+                                << onScreen.y();
+        }
+    }
 }
 
 TEST_F(ProjectWindow, WriteThenReadGivesBackEveryPosition) {
