@@ -724,7 +724,7 @@ TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereKeepsItsPath) {
                     .ok);
     const QImage page(png);
     ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(inkBox(page.convertToFormat(QImage::Format_RGB32)).isNull());
+    EXPECT_TRUE(nonWhiteBox(page.convertToFormat(QImage::Format_RGB32)).isNull());
 
     // Found again, the file caption is no longer red.
     prompt.files.push_back(good);
