@@ -2,6 +2,7 @@
 // sequential number, a name from a list, a QR code with a different text on every sheet and a
 // 300-dpi background picture on every page; and the same run without the background.
 
+#include "bench/benchutil.h"
 #include "editor/TFZembrolat.h"
 #include "editor/app.h"
 #include "platform/guard.h"
@@ -44,65 +45,6 @@ public:
     QString shown;
 };
 
-ProjectData tickets() {
-    ProjectData d;
-    d.printerName = pdfPrinterName();
-    d.dmOrientation = 1;
-    d.dmPaperSize = 9;
-    d.paperName = QStringLiteral("A4");
-    d.papermmx = 210;
-    d.papermmy = 297;
-    d.nPliegos = kSheets;
-
-    ProjectLabel number;
-    number.texto = QStringLiteral("No.000001");
-    number.x = ProjectPosition{300.0, false};
-    number.y = ProjectPosition{400.0, false};
-    number.width = 120;
-    number.desde = 1;
-    number.hasta = kSheets;
-    number.digitos = 6;
-    number.textoPrevio = QStringLiteral("No.");
-    d.labels.push_back(number);
-
-    ProjectLabel names = number;
-    names.type = ltVariableText;
-    names.y = ProjectPosition{600.0, false};
-    names.textoPrevio.clear();
-    for (int i = 0; i < kSheets; ++i)
-        names.vData.append(QStringLiteral("Participant %1 P\u00E9rez G\u00F3mez").arg(i + 1));
-    d.labels.push_back(names);
-
-    ProjectLabel codes;
-    codes.type = ltVariableQR;
-    codes.x = ProjectPosition{1400.0, false};
-    codes.y = ProjectPosition{400.0, false};
-    codes.width = 113;
-    codes.height = 113;
-    for (int i = 0; i < kSheets; ++i)
-        codes.vData.append(
-            QStringLiteral("https://example.org/t/%1").arg(i + 1, 8, 10, QLatin1Char('0')));
-    d.labels.push_back(codes);
-    return d;
-}
-
-// A ticket design at 300 dpi on A4: bands, frames and lettering, so that it compresses as a real
-// one would.
-QImage background() {
-    QImage image(2480, 3508, QImage::Format_RGB32);
-    image.fill(QColor(250, 246, 236));
-    QPainter p(&image);
-    for (int band = 0; band < 12; ++band) {
-        p.fillRect(QRect(0, band * 290, 2480, 60), QColor(200 - band * 10, 120, 60 + band * 12));
-        p.setPen(QPen(QColor(40, 40, 90), 6));
-        p.drawRect(QRect(80, band * 290 + 80, 2320, 180));
-        p.setFont(QFont(QStringLiteral("DejaVu Serif"), 40));
-        p.drawText(QRect(120, band * 290 + 100, 2200, 140), Qt::AlignCenter,
-                   QStringLiteral("Gran Rifa Anual %1").arg(band + 1));
-    }
-    return image;
-}
-
 // Peak resident memory of the process so far (VmHWM), in MB; resettable on Linux.
 double peakMb() {
     std::ifstream status("/proc/self/status");
@@ -120,7 +62,8 @@ bool run(const QString& folder, bool withBackground, const char* tag, qint64* pd
     const QString project = QDir(folder).filePath(QStringLiteral("tickets.zbl"));
     {
         QFile file(project);
-        if (!file.open(QIODevice::WriteOnly) || file.write(serializeProject(tickets(), 905)) < 0)
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(serializeProject(ticketsProject(kSheets), 905)) < 0)
             return false;
     }
     const QString pdf = QDir(folder).filePath(QStringLiteral("%1.pdf").arg(tag));
@@ -138,7 +81,7 @@ bool run(const QString& folder, bool withBackground, const char* tag, qint64* pd
         }
         window.printer.setPdfOutputPath(pdf);
         if (withBackground) {
-            window.backgroundBitmap = std::make_unique<QImage>(background());
+            window.backgroundBitmap = std::make_unique<QImage>(ticketBackground());
             window.backgroundLoaded = true;
             window.borde = QMargins(0, 0, 0, 0);
         }
@@ -166,12 +109,16 @@ bool run(const QString& folder, bool withBackground, const char* tag, qint64* pd
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program runs.
+    keepHeap();
     ZembrolatApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) return 1;
     qint64 with = 0, without = 0;
-    const bool ok = run(folder.path(), true, "", &with) &&
-                    run(folder.path(), false, "_no_background", &without);
+    // The smaller run first: the process keeps the memory a run frees, so the peak of the run
+    // after it is at least the first one's.
+    const bool ok = run(folder.path(), false, "_no_background", &without) &&
+                    run(folder.path(), true, "", &with);
     // What the background adds to the whole file: one stored copy, whatever the sheet count.
     if (ok) std::printf("printrun_10k_background_bytes: %lld bytes\n", (long long)(with - without));
     return ok ? 0 : 1;

@@ -12,7 +12,6 @@
 #include "ui_TFZembrolat.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,25 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Nothing may block: every question is answered at once, and counted so that a run that asked
-// something (a failed open or save) shows in the output.
-class SilentPrompter : public Prompter {
-public:
-    int shown = 0;
-    void message(QWidget*, const QString&, const QString&) override { ++shown; }
-    int ask(QWidget*, const QString& text, const QString&, Icon, Buttons) override {
-        ++shown;
-        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
-        return idNo;
-    }
-    QString openFileName(QWidget*, const FileDialogSettings&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const FileDialogSettings&, const QString&) override {
-        return {};
-    }
-};
 
 void run(TFZembrolat& window, SilentPrompter& prompt, const QTemporaryDir& folder, int items,
          const char* tag) {
@@ -76,12 +56,9 @@ void run(TFZembrolat& window, SilentPrompter& prompt, const QTemporaryDir& folde
 } // namespace
 
 int main(int argc, char** argv) {
-    // No print queues and no settings of the user's: the same work on every machine.
-    qputenv("CUPS_SERVER", "/nonexistent/zbl-bench-no-cups.sock");
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    // As the program runs.
+    keepHeap();
+    useQuietMachine();
     ZembrolatApplication app(argc, argv);
     setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
     SilentPrompter prompt;

@@ -156,7 +156,7 @@ public:
     bool loadBackgroundImage(const QString& path);
     // Loads imagePath again (after a project was read, or for a new paper); when the file is gone,
     // the file of that name beside the project; when that is missing too, reports it, marks the
-    // file caption red and forgets imagePath.
+    // file caption red with the path and shows no picture, keeping imagePath for the next save.
     void reloadBackgroundImage();
     // Draws source onto target (Image1) at the sheet's size within the margins.
     void drawBackgroundImage(const QImage& source, QLabel* target);

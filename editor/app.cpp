@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
 
 static void initResources() {
@@ -29,6 +30,14 @@ ZembrolatApplication::ZembrolatApplication(int& argc, char** argv) : QApplicatio
     // A 600-dpi A4 scan is well above Qt's default limit of 128 MB; 1 GB still refuses a file
     // that claims absurd dimensions.
     QImageReader::setAllocationLimit(1024);
+}
+
+void keepHeap() {
+    // Up to 256 MB freed at the top of the heap stays there, and blocks up to that size come
+    // from the heap rather than from mappings of their own that are unmapped when freed.
+    constexpr int keep = 256 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, keep);
+    mallopt(M_MMAP_THRESHOLD, keep);
 }
 
 bool ZembrolatApplication::notify(QObject* receiver, QEvent* event) {

@@ -11,6 +11,13 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Keeps the memory the process frees for its next use instead of handing it back to the system
+// at once: a print run frees and takes again the same few hundred kilobytes for every page (the
+// PDF writer's compression, the pictures), and memory handed back must be faulted in and zeroed
+// again by the kernel each time, which cost half of a long run. Called first in main, before Qt
+// allocates anything.
+void keepHeap();
+
 // Runs the program's body (building the main window and the message loop) and returns its exit
 // code. An exception that escapes it ends the program with a non-zero code after it is written
 // to stderr and, except for a std::runtime_error, shown in an error box: the program's own

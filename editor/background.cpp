@@ -171,7 +171,9 @@ void TFZembrolat::reloadBackgroundImage() {
         QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
     showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
 
-    // The sheet has no background any more, and the next save stores none.
+    // The sheet shows no picture and a print prints none, but the document keeps the path (a
+    // share that is not mounted today may be tomorrow): a save writes it back, and the red
+    // caption shows which file is missing.
     ++backgroundLoadSerial;
     backgroundBitmap = std::make_unique<QImage>();
     ui->Image1->clear();
@@ -180,7 +182,6 @@ void TFZembrolat::reloadBackgroundImage() {
     setFileCaptionColour(ui->LblFile, true);
     ui->LblFile->setText(imagePath);
     setHint(ui->LblFile, imagePath);
-    imagePath.clear();
 }
 
 void TFZembrolat::drawBackgroundImage(const QImage& source, QLabel* target) {

@@ -17,6 +17,8 @@
 
 #include "ui_TFZembrolat.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -84,8 +86,9 @@ ProjectLabel labelToFile(const TFZembrolat& window, const MyLabel& label) {
 }
 
 // The printer the file names, matched by queue name or description whatever the case. A printer
-// that is not installed (or will not open) is marked missing and the open goes on. True when the
-// file's printer is now selected.
+// that is not installed (or will not open) is marked missing and the open goes on; its name stays
+// the document's printer name, which a save writes back until the user chooses a printer. True
+// when the file's printer is now selected.
 bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) {
     Ui::TFZembrolat& ui = *window.ui;
     window.printerName.clear();
@@ -99,6 +102,7 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
         const QList<PrinterEntry> printers = installedPrinters();
         const int index = findPrinter(printers, *name);
         if (index < 0) {
+            window.printerName = *name;
             markMissing();
             return false;
         }
@@ -119,6 +123,47 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
             window.printerName.size() >= kNameHintLength ? window.printerName : QString());
     window.setPrinterMissing(false);
     return true;
+}
+
+// Drops the update that Qt posts to every widget on the sheet it shows, while the sheet is
+// repainted whole.
+class SheetUpdatesDropped : public QObject {
+public:
+    // A child of the sheet, so that it goes with the sheet if no event loop runs meanwhile.
+    explicit SheetUpdatesDropped(QWidget* sheet) : QObject(sheet), sheet(sheet) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::UpdateLater && sheet && watched->parent() == sheet;
+    }
+
+private:
+    QPointer<QWidget> sheet;
+};
+
+// Shows the labels at once. Qt posts every widget it shows an update of its own; delivered one
+// by one, each marks its label for painting apart, checked against all the others, which makes
+// the next paint cost the square of their number (half a second for 10,000 labels). Instead the
+// sheet is hidden while they are shown, which marks the sheet's area for one painting of
+// everything on it, and the labels' own updates are dropped once they come.
+void showLabels(QWidget* sheet, const std::vector<MyLabel*>& labels) {
+    if (!sheet->isVisible()) {
+        // Nothing is on screen yet: the labels are painted with the window.
+        for (MyLabel* label : labels)
+            label->setVisible(true);
+        return;
+    }
+    auto* dropped = new SheetUpdatesDropped(sheet);
+    QCoreApplication::instance()->installEventFilter(dropped);
+    sheet->hide();
+    for (MyLabel* label : labels)
+        label->setVisible(true);
+    sheet->show();
+    // Queued after the updates that showing posted, so it goes once they have all come.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [dropped = QPointer<SheetUpdatesDropped>(dropped)] { delete dropped.data(); },
+        Qt::QueuedConnection);
 }
 
 // Puts a project read from path into the window, whose document has just been closed. Image,
@@ -240,8 +285,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
     if (!qrLabels.empty()) window.loadQrLabels(qrLabels);
     if (documentGone()) return;
 
-    for (MyLabel* label : window.label_vector)
-        label->setVisible(true);
+    showLabels(ui.Panel2, window.label_vector);
     ui.Guardar1->setEnabled(false);
 }
 
@@ -286,7 +330,11 @@ bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& err
 ProjectData projectDataFromWindow(const TFZembrolat& window) {
     const Ui::TFZembrolat& ui = *window.ui;
     ProjectData data;
-    data.printerName = ui.LabelImpresora->text();
+    // A printer the document names that is not here (the design machine's, for the print
+    // machine) is kept; the caption only says that it is missing.
+    data.printerName = window.isPrinterMissing() && !window.printerName.isEmpty()
+                           ? window.printerName
+                           : ui.LabelImpresora->text();
     data.dmOrientation = window.dmOrientation;
     data.dmPaperSize = window.dmPaperSize;
     data.paperName = ui.LabelPapel->text();
@@ -416,6 +464,8 @@ int TFZembrolat::saveProjectAs() {
         prompter().saveFileName(this, SaveDialog1, QFileInfo(projectPath).fileName());
     if (chosen.isEmpty()) return idCancel;
     projectPath = chosen;
+    // The title follows the document's file, from now on the one chosen.
+    showDocumentTitle();
     saveProject();
     return idYes;
 }

@@ -1,5 +1,7 @@
 #include "platform/printers.h"
 
+#include "platform/numconv.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +93,17 @@ QString cupsError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// The name a size typed by the user goes by, as Qt names a custom size.
+QString typedPaperName(QSizeF mm) {
+    return QStringLiteral("Custom (%1mm x %2mm)").arg(mm.width()).arg(mm.height());
+}
+
+// A typed size keeps a name of its own even where a standard size has the same dimensions.
+bool isTypedPaper(const QPageSize& size) {
+    return size.isValid() &&
+           (size.id() == QPageSize::Custom || size.name() != QPageSize::name(size.id()));
+}
+
 } // namespace
 
 QString pdfPrinterName() {
@@ -146,19 +160,73 @@ int paperIdForName(const QList<PaperEntry>& papers, const QString& name) {
     return kCustomPaperId;
 }
 
+MediaSyntax mediaSyntaxOf(const QStringList& paperNames) {
+    for (const QString& name : paperNames) {
+        const QByteArray key = name.toUtf8();
+        // PPD names ("A4", "EnvC5", "w288h432") never hold the class_name_size form.
+        if (key.contains('_') && pwgMediaForPWG(key.constData())) return MediaSyntax::Ipp;
+    }
+    return MediaSyntax::Ppd;
+}
+
+QString customMediaName(QSizeF uprightMm, MediaSyntax syntax) {
+    const int width = roundHalfAway(uprightMm.width() * 100.0);
+    const int length = roundHalfAway(uprightMm.height() * 100.0);
+    if (syntax == MediaSyntax::Ipp) {
+        char keyword[128];
+        if (pwgFormatSizeName(keyword, sizeof keyword, "custom", nullptr, width, length, nullptr))
+            return QString::fromUtf8(keyword);
+    }
+    return QStringLiteral("Custom.%1x%2mm").arg(formatG(width / 100.0), formatG(length / 100.0));
+}
+
+JobOptions jobOptions(const JobOptions& destination, const QByteArray& media, int orientation,
+                      int copies, bool collate) {
+    // What the job itself says about paper, orientation and copies replaces whatever the
+    // destination says about them; the printer's own attributes are no options of a job.
+    static const char* const replaced[] = {"media",      "media-col", "pagesize",
+                                           "pageregion", "landscape", "orientation-requested",
+                                           "copies",     "collate",   "multiple-document-handling",
+                                           "device-uri"};
+    JobOptions options;
+    for (const auto& [name, value] : destination) {
+        const QByteArray lower = name.toLower();
+        if (lower.startsWith("printer-") || lower.startsWith("marker-") ||
+            std::any_of(std::begin(replaced), std::end(replaced),
+                        [&](const char* r) { return lower == r; }))
+            continue;
+        options.emplace_back(name, value);
+    }
+    options.emplace_back("media", media);
+    // The page is laid out as it lies: a landscape one is turned onto the paper by the filters,
+    // as Qt's own CUPS engine asks for it.
+    if (orientation == kLandscape)
+        options.emplace_back("landscape", "true");
+    else
+        options.emplace_back("orientation-requested", "3");
+    options.emplace_back("copies", QByteArray::number(std::max(1, copies)));
+    if (copies > 1) options.emplace_back("Collate", collate ? "True" : "False");
+    return options;
+}
+
 QMarginsF orientedMargins(const QMarginsF& portrait, int orientation) {
     if (orientation != kLandscape) return portrait;
     return QMarginsF(portrait.bottom(), portrait.left(), portrait.top(), portrait.right());
 }
 
 PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF& portraitMarginsPt,
-                        int dpi) {
+                        int dpi, bool exactPaper) {
     PageMetrics m;
     if (!size.isValid() || dpi <= 0) return m;
-    const QPageLayout layout(size, qtOrientation(orientation), QMarginsF());
-    const QRect full = layout.fullRectPixels(dpi);
-    const QMarginsF margins = orientedMargins(portraitMarginsPt, orientation);
     const auto px = [dpi](double pt) { return int(std::lround(pt * dpi / 72.0)); };
+    const QPageLayout layout(size, qtOrientation(orientation), QMarginsF());
+    QRect full = layout.fullRectPixels(dpi);
+    if (exactPaper) {
+        // Qt's sizes in points are whole points too; its millimetres are the paper's own.
+        const QSizeF paperMm = layout.fullRect(QPageLayout::Millimeter).size();
+        full.setSize(QSize(px(paperMm.width() * 72 / 25.4), px(paperMm.height() * 72 / 25.4)));
+    }
+    const QMarginsF margins = orientedMargins(portraitMarginsPt, orientation);
     const int left = px(margins.left());
     const int top = px(margins.top());
     const int right = px(margins.right());
@@ -219,7 +287,10 @@ bool Printer::select(const QString& name) {
     pdf = entry.isPdf;
     copyCount = 1;
     collateCopies = true;
-    applyPaper(initial, kPortrait);
+    const bool listed = std::any_of(paperList.begin(), paperList.end(), [&](const PaperEntry& p) {
+        return p.size.key() == initial.key();
+    });
+    applyPaper(initial, kPortrait, listed);
     return true;
 }
 
@@ -230,6 +301,7 @@ void Printer::deselect() {
     device.reset();
     paperList.clear();
     size = QPageSize();
+    listedPaper = false;
     pageOrientation = kPortrait;
     marginsPt = QMarginsF();
     dpi = 0;
@@ -254,8 +326,21 @@ bool Printer::supportsCustomPaper() const {
     return pdf || customPaper;
 }
 
-void Printer::applyPaper(const QPageSize& paper, int orientation) {
+int Printer::paperId() const {
+    return !listedPaper && isTypedPaper(size) ? kCustomPaperId : windowsPaperId(size);
+}
+
+QString Printer::jobMedia() const {
+    if (listedPaper) return size.key();
+    QStringList names;
+    for (const PaperEntry& paper : paperList)
+        names.append(paper.size.key());
+    return customMediaName(size.size(QPageSize::Millimeter), mediaSyntaxOf(names));
+}
+
+void Printer::applyPaper(const QPageSize& paper, int orientation, bool listed) {
     size = paper;
+    listedPaper = listed;
     pageOrientation = orientation;
     if (pdf || !device) {
         marginsPt = QMarginsF();
@@ -291,7 +376,7 @@ bool Printer::setPaper(const QPageSize& paper, int orientation) {
     }
     // CUPS prints a paper its queue does not know on the queue's default one, shrunk or moved.
     if (!listed && !supportsCustomPaper()) return false;
-    applyPaper(listed ? listed->size : paper, orientation);
+    applyPaper(listed ? listed->size : paper, orientation, listed != nullptr);
     return true;
 }
 
@@ -300,7 +385,7 @@ bool Printer::setPaperById(int id, int orientation) {
         return false;
     for (const PaperEntry& entry : paperList) {
         if (entry.id == id) {
-            applyPaper(entry.size, orientation);
+            applyPaper(entry.size, orientation, true);
             return true;
         }
     }
@@ -317,7 +402,13 @@ bool Printer::setCustomPaperMm(double widthMm, double heightMm, int orientation)
     // A page size is described upright; a landscape page is that size turned.
     const QSizeF upright =
         orientation == kLandscape ? QSizeF(heightMm, widthMm) : QSizeF(widthMm, heightMm);
-    const QPageSize paper(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    // Qt takes a size that is exactly a standard one for that standard size; the size typed
+    // keeps its own name, so that it stays the custom size it is.
+    const QPageSize exact(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const QPageSize paper = exact.id() == QPageSize::Custom
+                                ? exact
+                                : QPageSize(upright, QPageSize::Millimeter, typedPaperName(upright),
+                                            QPageSize::ExactMatch);
     return setPaper(paper, orientation);
 }
 
@@ -327,7 +418,14 @@ bool Printer::setOrientation(int orientation) {
 
 PageMetrics Printer::metrics() const {
     if (!isSelected()) return {};
-    return pageMetrics(size, pageOrientation, marginsPt, dpi);
+    // A paper of its own is sent to a queue by its size, and the queue prints on exactly that;
+    // a paper the queue lists is the page its PPD gives (whole points, as the job's page), and
+    // the PDF printer's paper is the page of its file.
+    return pageMetrics(size, pageOrientation, marginsPt, dpi, exactPaper());
+}
+
+bool Printer::exactPaper() const {
+    return !pdf && !listedPaper;
 }
 
 bool Printer::supportsMultipleCopies() const {
@@ -421,6 +519,17 @@ JobStart Printer::beginJob(const QString& title) {
     }
     // A printer device context starts at the printable area's corner.
     jobPainter->translate(metrics().physicalOffset);
+    // The job's page is whole points; a paper of its own size is not: the queue lays the
+    // page on it from the page's side that lies at the paper's bottom, a fraction of a point
+    // too far (an upright page's bottom edge, a turned page's left edge). The drawing moves by
+    // that fraction, so that it stands on the paper's top-left corner.
+    if (exactPaper()) {
+        const QSizeF extraPt = QSizeF(layout.fullRectPoints().size()) -
+                               layout.fullRect(QPageLayout::Millimeter).size() * 72 / 25.4;
+        jobPainter->translate(pageOrientation == kLandscape
+                                  ? QPointF(extraPt.width() * dpi / 72.0, 0)
+                                  : QPointF(0, extraPt.height() * dpi / 72.0));
+    }
     if (pdf) pdfPath = file;
     return JobStart::Started;
 }
@@ -477,16 +586,20 @@ void Printer::dropJob() {
 }
 
 bool Printer::sendToQueue() {
+    // The destination's options as every CUPS program starts a job from them: the queue's
+    // defaults with the user's lpoptions over them.
+    JobOptions destination;
+    if (cups_dest_t* dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), nullptr)) {
+        for (int i = 0; i < dest->num_options; ++i)
+            destination.emplace_back(dest->options[i].name, dest->options[i].value);
+        cupsFreeDests(1, dest);
+    }
     int count = 0;
     cups_option_t* options = nullptr;
-    const QByteArray media = size.key().toUtf8();
-    count = cupsAddOption("media", media.constData(), count, &options);
-    // The options Qt's own CUPS engine sends: the filters turn a landscape page onto the paper.
-    if (pageOrientation == kLandscape) count = cupsAddOption("landscape", "true", count, &options);
-    if (copyCount > 1) {
-        count = cupsAddOption("copies", QByteArray::number(copyCount).constData(), count, &options);
-        count = cupsAddOption("Collate", collateCopies ? "True" : "False", count, &options);
-    }
+    for (const auto& [name, value] :
+         jobOptions(destination, jobMedia().toUtf8(), pageOrientation, copyCount, collateCopies))
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
     jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(),
                            QFile::encodeName(jobFile).constData(), jobTitle.toUtf8().constData(),
                            count, options);

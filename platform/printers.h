@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -8,9 +9,11 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QFile;
 class QPainter;
@@ -71,15 +74,34 @@ int windowsPaperId(const QPageSize& size);
 // name; 0 when the list is empty.
 int paperIdForName(const QList<PaperEntry>& papers, const QString& name);
 
+// How a queue names a paper size of its own in a job. A CUPS queue is driven through its PPD,
+// whose custom size CUPS documents as Custom.WxHmm; a queue whose papers carry IPP media names
+// (iso_a4_210x297mm) speaks IPP and takes the PWG custom name (custom_WxHmm_WxHmm).
+enum class MediaSyntax { Ppd, Ipp };
+// The syntax of a queue whose papers go by these names (their keys).
+MediaSyntax mediaSyntaxOf(const QStringList& paperNames);
+// The name a job gives a paper the queue does not list, upright width x height in millimetres
+// (kept to a hundredth of a millimetre).
+QString customMediaName(QSizeF uprightMm, MediaSyntax syntax);
+
+// Job options as CUPS takes them: name and value.
+using JobOptions = QList<std::pair<QByteArray, QByteArray>>;
+// The options a job is sent with: the destination's own (the queue's defaults and the user's
+// lpoptions: a tray, a media type, duplex, n-up), less what describes the printer rather than a
+// job, with the paper, orientation and copies of the job set over them.
+JobOptions jobOptions(const JobOptions& destination, const QByteArray& media, int orientation,
+                      int copies, bool collate);
+
 // Portrait hardware margins seen from a page in the given orientation. Landscape pages are
 // turned a quarter counter-clockwise onto the paper (PPD "Plus90", the CUPS default), so the
 // page's left edge lies on the paper's bottom edge and its top edge on the paper's left edge.
 QMarginsF orientedMargins(const QMarginsF& portrait, int orientation);
 
 // Page geometry at a resolution from a page size, an orientation and portrait hardware margins
-// in points.
+// in points. The page is the paper as a PDF page holds it (Qt writes whole points), or with
+// exactPaper the paper's own size, which a queue prints on.
 PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF& portraitMarginsPt,
-                        int dpi);
+                        int dpi, bool exactPaper = false);
 
 enum class JobStart { Started, Cancelled, Failed };
 
@@ -109,7 +131,11 @@ public:
     bool supportsCustomPaper() const;
     QPageSize pageSize() const { return size; }
     QString paperName() const { return size.name(); }
-    int paperId() const { return windowsPaperId(size); }
+    // kCustomPaperId for a typed size the printer does not list.
+    int paperId() const;
+    // The paper as the job names it to the queue: the queue's own name for a paper it lists,
+    // otherwise its custom form of the size (see MediaSyntax).
+    QString jobMedia() const;
     int orientation() const { return pageOrientation; }
 
     // Sets a paper by its Windows id (1 to 118): the printer's own paper with that id when it
@@ -121,9 +147,9 @@ public:
     // sizes (the PDF printer always does).
     bool setPaper(const QPageSize& paper, int orientation);
     // Sets the paper whose page, lying in the given orientation, is widthMm x heightMm: the
-    // printer's paper of that size when it lists one, otherwise a custom size. False, changing
-    // nothing, unless both lengths are finite and between 1 and 10000 mm and the printer can
-    // take the size.
+    // printer's paper of that size when it lists one, otherwise a custom size of exactly that
+    // size (named as such, even when a standard size has it). False, changing nothing, unless
+    // both lengths are finite and between 1 and 10000 mm and the printer can take the size.
     bool setCustomPaperMm(double widthMm, double heightMm, int orientation);
     bool setOrientation(int orientation);
 
@@ -170,7 +196,9 @@ public:
     QString lastPdfPath() const { return pdfPath; }
 
 private:
-    void applyPaper(const QPageSize& paper, int orientation);
+    void applyPaper(const QPageSize& paper, int orientation, bool listed);
+    // The job asks the queue for the paper by its exact size (not one the queue lists).
+    bool exactPaper() const;
     bool sendToQueue();
     void dropJob();
 
@@ -181,6 +209,8 @@ private:
     std::unique_ptr<QPrinter> device; // the queue's device, asked for hardware margins
     QList<PaperEntry> paperList;
     QPageSize size;
+    // size is one of paperList (the queue knows it by its key).
+    bool listedPaper = false;
     int pageOrientation = kPortrait;
     QMarginsF marginsPt;
     int dpi = 0;

@@ -122,8 +122,13 @@ void MyLabel::drawPlaceholder() {
         setPicture(QImage(), true);
         return;
     }
-    QImage blank = whiteImage(width() + 1, height() + 1);
-    drawNotXorFrame(blank, width(), height(), Qt::DashDotLine);
+    // Labels of one size share one picture (a sheet may hold thousands of them): it is drawn
+    // again only for another size. Interface thread only.
+    static QImage blank;
+    if (blank.size() != QSize(width() + 1, height() + 1)) {
+        blank = whiteImage(width() + 1, height() + 1);
+        drawNotXorFrame(blank, width(), height(), Qt::DashDotLine);
+    }
     setPicture(blank);
 }
 

@@ -143,8 +143,10 @@ QString MyLabel::selectVariableItem(uint64_t index) {
         currentIndex = static_cast<int32_t>(index);
         currentItem = vData.at(static_cast<qsizetype>(index));
     } else if (n == 0) {
+        // The "void" text is what a text label shows for no item; an image or QR label shows
+        // and prints nothing.
         currentIndex = 0;
-        currentItem = langText(72);
+        currentItem = isTextKind() ? langText(72) : QString();
     } else {
         currentIndex = static_cast<int32_t>(n - 1);
         currentItem = vData.constLast();

@@ -102,7 +102,7 @@ public:
     // textoPrevio + item + textoSig, stored in texto.
     QString formatVariableText(const QString& item);
     // Picks the item of a sheet (from 0); a short list repeats its last item, an empty one gives
-    // the "void" text.
+    // the "void" text for a text label and no item (an empty text) for an image or QR label.
     QString selectVariableItem(uint64_t index);
     // vData becomes the list box's items; a text label then shows its first item.
     void setItemsFromListBox(const ItemListBox* listBox);

@@ -116,10 +116,11 @@ void SheetCursor::startPass(int32_t from) {
         if (!label) continue;
         if (label->type == ltSequential)
             label->currentValue = sequentialValueOfSheet(*label, from);
-        else if (from < 1 || uint64_t(label->vData.size()) >= uint64_t(from))
+        else if (from < 1 || label->vData.isEmpty() ||
+                 uint64_t(label->vData.size()) >= uint64_t(from))
             label->selectVariableItem(itemOfSheet(from));
         // A shorter list keeps its item: the last one once a pass has run through it, or the
-        // one the label had before the run.
+        // one the label had before the run. An empty list has no item on any sheet.
     }
 }
 

@@ -75,7 +75,7 @@ public:
     // (wrapping through 64 bits), a list label on item k - 1 or its last item.
     void seek(int32_t k);
     // The start of a pass over sheets from `from` on: like seek, except that a list label with
-    // fewer items than `from` keeps the item it has.
+    // fewer items than `from` (but not none) keeps the item it has.
     void startPass(int32_t from);
     // Every label one sheet on.
     void advance();

@@ -195,6 +195,7 @@ public:
                 headerLine(line);
         }
         if (!sawKey) throw ReadFailure{QStringLiteral("No project data")};
+        if (labelCount > maxProjectLabels) throw ReadFailure{tooManyLabels(labelCount)};
         return std::move(data);
     }
 
@@ -269,9 +270,25 @@ private:
         ProjectLabel label;
         label.type = kind;
         label.vData = items; // shared, not copied
-        data.labels.push_back(std::move(label));
+        // Past the most a project may hold the labels are only counted, for the message: the
+        // last one is read over again, so that memory stays bounded whatever the file holds.
+        if (++labelCount > maxProjectLabels)
+            data.labels.back() = std::move(label);
+        else
+            data.labels.push_back(std::move(label));
         current = qsizetype(data.labels.size()) - 1;
         return data.labels.back();
+    }
+
+    static QString tooManyLabels(qint64 count) {
+        if (uiSpanish)
+            return QStringLiteral("El proyecto tiene %1 etiquetas; un proyecto puede tener como "
+                                  "m\u00E1ximo %2.")
+                .arg(count)
+                .arg(maxProjectLabels);
+        return QStringLiteral("The project has %1 labels; a project can have at most %2.")
+            .arg(count)
+            .arg(maxProjectLabels);
     }
 
     void typeLine(QStringView value) {
@@ -387,6 +404,7 @@ private:
 
     LineCursor lines;
     ProjectData data;
+    qint64 labelCount = 0;
     bool sawKey = false;
     bool labelMode = false;
     LabelType kind = ltSequential;

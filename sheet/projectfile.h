@@ -135,12 +135,15 @@ inline constexpr qint64 maxProjectFileSize = qint64(1) << 30;
 // pixels, that the reader takes.
 inline constexpr int32_t maxLabelSidePx = 100000;
 inline constexpr int32_t maxLabelPositionPx = 1000000;
+// Most labels a project may hold; a file with more is refused.
+inline constexpr int maxProjectLabels = 10000;
 
 // Reads a project's text. Encodings: UTF-8 or UTF-16 (either byte order) with a byte-order mark;
 // without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Lines end at CR, LF or
 // CR LF. Fails with text 88 followed by the reason when a label section is cut short or
-// inconsistent, a Type=, vDataSize= or ImprimirImagen= value is not an integer, or the text holds
-// no key of the format at all. Values that cannot be read, are not finite or lie outside sane
+// inconsistent, a Type=, vDataSize= or ImprimirImagen= value is not an integer, the text holds
+// no key of the format at all, or it holds more than maxProjectLabels labels (the reason names
+// how many). Values that cannot be read, are not finite or lie outside sane
 // ranges (paper 1 to 3276.7 mm, label sizes 1 to 100,000 px, background sizes 0 to 100,000 px,
 // font 1 to 1000 pt, label positions within 1 km and background positions within 1,000,000 px
 // of the sheet) fall back as their key says; a Digitos= above
@@ -173,7 +176,8 @@ int32_t filePositionToPx(const ProjectPosition& position,
 QString fontStyleText(const ProjectLabel& label);
 
 // Taking a ProjectData from the window (before serializeProject):
-//   printerName = printer caption (text 102 while the printer is marked missing); paperName =
+//   printerName = printer caption, or while the printer is marked missing the name of the
+//   printer the document names when it names one (text 102 otherwise); paperName =
 //   paper caption; printableArea = size caption; the other header fields from the document and
 //   the background picture's bounds; imprimirImagen = the "print image" check box.
 //   Per label in label_vector order: x = filePositionFromMm(pxToMmX(left)), y likewise with top;
@@ -186,7 +190,8 @@ QString fontStyleText(const ProjectLabel& label);
 //      empty background bitmap.
 //   2. Header: printerName when present selects the printer whose queue name or description
 //      equals it ignoring case; none (an empty name too) marks the printer missing (red caption,
-//      text 102, printerName empty) and the load goes on; remember whether one was found.
+//      text 102, printerName the name as the file has it) and the load goes on; remember whether
+//      one was found.
 //      dmOrientation, dmPaperSize, paperName (paper caption and tooltip), papermmx, papermmy,
 //      nPliegos (and the sheet-count box) when present; imagePath when not empty (and the file
 //      name caption); the check box, the background picture's bounds, borde and
@@ -206,7 +211,8 @@ QString fontStyleText(const ProjectLabel& label);
 //      drawRotatedText (no realign) and clearHighlight. Image and QR labels are collected.
 //   9. The first label becomes selected; unless it is an image label it gets its selection frame
 //      and fills the property panel.
-//  10. Background image reloaded when imagePath is not empty.
+//  10. Background image reloaded when imagePath is not empty (a file found nowhere keeps its
+//      path in imagePath, so that a save writes it back).
 //  11. The first item of every image label loaded (placeholder when imagenEnBlanco) and of every
 //      QR label rendered; failures there are drawn, not reported.
 //  12. Every label shown; the document is not modified (Save disabled).

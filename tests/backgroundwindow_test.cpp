@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 #include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
@@ -654,7 +655,10 @@ TEST_F(BackgroundWindow, ReloadLooksBesideTheProjectWhenTheFileMoved) {
     }
 }
 
-TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereForgetsIt) {
+// A background found neither where it was nor beside the project (a share not mounted today) is
+// reported and shows no picture, on the sheet or in print, but the document keeps its path: the
+// caption shows it in red, and a save writes it back.
+TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereKeepsItsPath) {
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
     const QString good = makeImage(QStringLiteral("good.png"), QSize(20, 10), Qt::red);
@@ -687,9 +691,40 @@ TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereForgetsIt) {
         EXPECT_EQ(ui.LblFile->text(), missing);
         EXPECT_EQ(shownToolTip(*ui.LblFile), missing);
         EXPECT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
-        EXPECT_EQ(window.imagePath, QString());
+        EXPECT_EQ(window.imagePath, missing);
         EXPECT_FALSE(window.backgroundLoaded);
+        EXPECT_TRUE(ui.Image1->pixmap().isNull());
     }
+
+    // Another language keeps the caption; a save writes the path back.
+    uiSpanish = true;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LblFile->text(), longPath);
+    uiSpanish = false;
+    window.applyLanguage();
+    const QString saved = folder.filePath(QStringLiteral("saved.zbl"));
+    window.projectPath = saved;
+    window.saveProject();
+    const ProjectParseResult file = loadProjectFile(saved);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.data.imagePath, longPath);
+
+    // A print of the sheet with its background asked for has none.
+    const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
+    window.printer.setPdfOutputPath(pdf);
+    ui.IncluirImagen->setChecked(true);
+    ui.Edit10->setText(QStringLiteral("1"));
+    window.printSheets(1, 1, 1, true);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    ASSERT_EQ(pdfPageCount(pdf), 1);
+    const QString png = folder.filePath(QStringLiteral("sheet.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("mutool"),
+                        {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                         QStringLiteral("50"), QStringLiteral("-o"), png, pdf})
+                    .ok);
+    const QImage page(png);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(nonWhiteBox(page.convertToFormat(QImage::Format_RGB32)).isNull());
 
     // Found again, the file caption is no longer red.
     prompt.files.push_back(good);

@@ -110,7 +110,7 @@ TEST_F(LabelTest, AdvanceSheetStepsEveryLabel) {
     EXPECT_EQ(down.currentValue, 7);
     EXPECT_EQ(top.currentValue, INT64_MIN); // wraps instead of overflowing
     EXPECT_EQ(list.currentItem, "y");
-    EXPECT_EQ(empty.currentItem, "{void}");
+    EXPECT_EQ(empty.currentItem, QString()); // the void text is a text label's
     advanceSheet(labels);
     EXPECT_EQ(down.currentValue, 4);
     EXPECT_EQ(list.currentItem, "y");

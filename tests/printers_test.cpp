@@ -170,6 +170,69 @@ TEST(PageGeometry, LandscapePagesTurnTheHardwareMargins) {
     EXPECT_EQ(pageMetrics(QPageSize(QPageSize::A4), kPortrait, ppd, 0).physicalSize, QSize());
 }
 
+TEST(JobMedia, CustomSizesInTheQueuesOwnSyntax) {
+    const struct {
+        double w, h;
+        MediaSyntax syntax;
+        const char* name;
+    } cases[] = {
+        {105, 148, MediaSyntax::Ppd, "Custom.105x148mm"},
+        {114, 162, MediaSyntax::Ppd, "Custom.114x162mm"},
+        {215.9, 279.4, MediaSyntax::Ppd, "Custom.215.9x279.4mm"},
+        {99.996, 150.004, MediaSyntax::Ppd, "Custom.100x150mm"}, // a hundredth of a mm
+        {114, 162, MediaSyntax::Ipp, "custom_114x162mm_114x162mm"},
+        {101.6, 152.4, MediaSyntax::Ipp, "custom_4x6in_4x6in"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(customMediaName(QSizeF(c.w, c.h), c.syntax), QString::fromUtf8(c.name)) << c.name;
+
+    // A queue's syntax is the one its paper names are in.
+    EXPECT_EQ(mediaSyntaxOf({}), MediaSyntax::Ppd);
+    EXPECT_EQ(mediaSyntaxOf({QStringLiteral("A4"), QStringLiteral("Letter"),
+                             QStringLiteral("EnvC5"), QStringLiteral("w288h432"),
+                             QStringLiteral("Custom.4x6in"), QStringLiteral("Env_Odd")}),
+              MediaSyntax::Ppd);
+    EXPECT_EQ(
+        mediaSyntaxOf({QStringLiteral("iso_a4_210x297mm"), QStringLiteral("na_letter_8.5x11in")}),
+        MediaSyntax::Ipp);
+}
+
+TEST(JobMedia, TheDestinationsOptionsUnderTheJobsPaperOrientationAndCopies) {
+    const JobOptions destination = {
+        {"InputSlot", "BypassTray"},
+        {"MediaType", "LabelPaper"},
+        {"number-up", "2"},
+        {"sides", "two-sided-long-edge"},
+        {"PageSize", "Legal"},
+        {"media", "Letter"},
+        {"Landscape", "true"},
+        {"orientation-requested", "4"},
+        {"copies", "3"},
+        {"Collate", "True"},
+        {"printer-info", "Office Laser"},
+        {"printer-state", "3"},
+        {"marker-change-time", "0"},
+        {"device-uri", "file:/dev/null"},
+        {"job-sheets", "none,none"},
+    };
+    const JobOptions kept = {
+        {"InputSlot", "BypassTray"},      {"MediaType", "LabelPaper"}, {"number-up", "2"},
+        {"sides", "two-sided-long-edge"}, {"job-sheets", "none,none"},
+    };
+    EXPECT_EQ(jobOptions(destination, "Custom.105x148mm", kPortrait, 1, true),
+              (kept + JobOptions{{"media", "Custom.105x148mm"},
+                                 {"orientation-requested", "3"},
+                                 {"copies", "1"}}));
+    EXPECT_EQ(jobOptions(destination, "A4", kLandscape, 4, false),
+              (kept +
+               JobOptions{
+                   {"media", "A4"}, {"landscape", "true"}, {"copies", "4"}, {"Collate", "False"}}));
+    EXPECT_EQ(jobOptions({}, "A4", kPortrait, 2, true), (JobOptions{{"media", "A4"},
+                                                                    {"orientation-requested", "3"},
+                                                                    {"copies", "2"},
+                                                                    {"Collate", "True"}}));
+}
+
 TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
     Printer printer;
     EXPECT_FALSE(printer.isSelected());
@@ -734,6 +797,51 @@ TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
                     margins.right(), 1.2);
         EXPECT_NEAR(pxToPt(m.physicalSize.height() - m.printableRect.bottom() - 1, m.dpiY),
                     margins.bottom(), 1.2);
+    }
+}
+
+// The paper a job asks this queue for: its own name for a paper it lists, its custom form for
+// any other, standard or typed; a typed size stays the custom size it is.
+TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    const struct {
+        const char* what;
+        std::function<bool(Printer&)> set;
+        const char* media;
+        const char* name;
+        int id;
+    } cases[] = {
+        {"A4, listed", [](Printer& p) { return p.setPaperById(9, kPortrait); }, "A4", "A4", 9},
+        {"C5 envelope, listed", [](Printer& p) { return p.setPaperById(28, kPortrait); }, "EnvC5",
+         nullptr, 28},
+        {"A6 by id", [](Printer& p) { return p.setPaperById(70, kPortrait); }, "Custom.105x148mm",
+         "A6", 70},
+        {"A3 by id, landscape", [](Printer& p) { return p.setPaperById(8, kLandscape); },
+         "Custom.297x420mm", "A3", 8},
+        {"typed 114 x 162 mm (C6)",
+         [](Printer& p) { return p.setCustomPaperMm(114, 162, kPortrait); }, "Custom.114x162mm",
+         "Custom (114mm x 162mm)", kCustomPaperId},
+        {"typed 162 x 114 mm landscape",
+         [](Printer& p) { return p.setCustomPaperMm(162, 114, kLandscape); }, "Custom.114x162mm",
+         "Custom (114mm x 162mm)", kCustomPaperId},
+        {"the typed size turned", [](Printer& p) { return p.setOrientation(kPortrait); },
+         "Custom.114x162mm", "Custom (114mm x 162mm)", kCustomPaperId},
+        {"typed 215.9 x 279.4 mm is the queue's Letter",
+         [](Printer& p) { return p.setCustomPaperMm(215.9, 279.4, kPortrait); }, "Letter", "Letter",
+         1},
+        {"typed 100.5 x 150.25 mm",
+         [](Printer& p) { return p.setCustomPaperMm(100.5, 150.25, kPortrait); },
+         "Custom.100.5x150.25mm", "Custom (100.5mm x 150.25mm)", kCustomPaperId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.set(printer));
+        EXPECT_EQ(printer.jobMedia(), QString::fromUtf8(c.media));
+        if (c.name) {
+            EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
+        }
+        EXPECT_EQ(printer.paperId(), c.id);
     }
 }
 

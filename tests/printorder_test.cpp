@@ -151,15 +151,20 @@ TEST_F(SheetCursorTest, ListsRepeatTheirLastItem) {
 }
 
 TEST_F(SheetCursorTest, AnEmptyListKeepsOneItemForTheRun) {
+    // A text label shows the void text on every sheet; an image or QR label has no item on any
+    // sheet, whatever it had before the run, with or without a range and on every pass.
     MyLabel* text = listLabel(ltVariableText, {});
     EXPECT_EQ(run(text, 1, 2, 1, true, false), shown({"{void}", "{void}"}));
-    MyLabel* image = listLabel(ltVariableImage, {});
-    image->currentItem = QStringLiteral("before.png");
-    // Without a range the first sheet shows the item the label had; moving an empty list on
-    // gives the void text, which every later pass keeps.
-    EXPECT_EQ(run(image, 1, 2, 2, true, false),
-              shown({"before.png", "{void}", "{void}", "{void}"}));
-    EXPECT_EQ(run(image, 2, 3, 1, true), shown({"{void}", "{void}"}));
+    EXPECT_EQ(run(text, 2, 3, 2, true), shown({"{void}", "{void}", "{void}", "{void}"}));
+    for (LabelType kind : {ltVariableImage, ltVariableQR}) {
+        SCOPED_TRACE(int(kind));
+        MyLabel* picture = listLabel(kind, {});
+        picture->currentItem = QStringLiteral("before.png");
+        EXPECT_EQ(run(picture, 1, 2, 2, true, false), shown({"", "", "", ""}));
+        picture->currentItem = QStringLiteral("before.png");
+        EXPECT_EQ(run(picture, 2, 3, 1, true), shown({"", ""}));
+        EXPECT_EQ(run(picture, 1, 3, 2, false, false), shown({"", "", "", "", "", ""}));
+    }
 }
 
 TEST_F(SheetCursorTest, TextLabelsGoBackToTheirFirstValue) {

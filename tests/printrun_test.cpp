@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -336,6 +337,54 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("CMXCIX"))) << lines[1].toStdString();
     EXPECT_TRUE(outOfRange.err.contains("Roman numeral out of range."))
         << outOfRange.err.toStdString();
+}
+
+// An image or QR label whose list is empty has nothing to print: no page of the run carries a
+// symbol or a picture for it (the "void" text is a text label's), the first sheet or any later.
+TEST_F(PrintRunOutput, ImageAndQrLabelsWithoutItemsPrintNothingOnAnySheet) {
+    ProjectSpec p;
+    p.sheets = 3;
+    LabelSpec number;
+    number.hasta = 3;
+    number.xMm = 20;
+    number.yMm = 20;
+    LabelSpec code;
+    code.type = 3;
+    code.xMm = 100;
+    code.yMm = 20;
+    LabelSpec picture = code;
+    picture.type = 2;
+    picture.yMm = 100;
+    p.labels = {number, code, picture};
+    const QString file = path(QStringLiteral("empty.zbl"));
+    writeProject(file, p);
+
+    const ToolResult values = runTool(probe(), {QStringLiteral("values"), file});
+    ASSERT_TRUE(values.ok) << values.err.toStdString();
+    EXPECT_EQ(values.text(), QStringLiteral("1\t0\t1\n1\t1\t\n1\t2\t\n"
+                                            "2\t0\t2\n2\t1\t\n2\t2\t\n"
+                                            "3\t0\t3\n3\t1\t\n3\t2\t\n"));
+
+    for (const QStringList& range :
+         {QStringList(), QStringList{QStringLiteral("--from"), QStringLiteral("2"),
+                                     QStringLiteral("--to"), QStringLiteral("3")}}) {
+        SCOPED_TRACE(range.join(QLatin1Char(' ')).toStdString());
+        const QString pdf = path(QStringLiteral("empty.pdf"));
+        const ToolResult run = runTool(
+            probe(),
+            QStringList{QStringLiteral("print"), file, QStringLiteral("--pdf"), pdf} + range);
+        ASSERT_TRUE(run.ok) << run.err.toStdString();
+        const int pages = pdfPageCount(pdf);
+        ASSERT_EQ(pages, range.isEmpty() ? 3 : 2);
+        for (int page = 1; page <= pages; ++page) {
+            EXPECT_EQ(qrOnPage(pdf, page, folder.path()), QString()) << "page " << page;
+            // Only the number is inked: nothing right of it or below it.
+            const QImage image = renderPage(pdf, page, folder.path());
+            const QRect ink = inkBox(image, image.rect());
+            EXPECT_LT(ink.right(), 60 / 25.4 * kRasterDpi) << "page " << page;
+            EXPECT_LT(ink.bottom(), 60 / 25.4 * kRasterDpi) << "page " << page;
+        }
+    }
 }
 
 // The run prints a QR symbol from its modules, one pixel each, instead of the picture the sheet
@@ -767,65 +816,155 @@ TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
               (QStringList{QStringLiteral("100"), QStringLiteral("110"), QStringLiteral("120")}));
 }
 
-// A ticket of its own size on the queue whose PPD takes custom sizes: the device writes a sheet
-// of that size, and a label lands where the project puts it on the paper, whatever the queue's
-// unprintable margins.
-TEST_F(PrintRunOutput, ACustomSizeComesOutOfTheQueueOnASheetOfThatSize) {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
-        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS for this test";
+// The custom-size queue of the private CUPS, its output file held for one test process at a
+// time; empty names (and a skipped or failed test) when there is no private CUPS.
+class CustomSizeQueueOutput : public PrintRunOutput {
+protected:
+    void SetUp() override {
+        PrintRunOutput::SetUp();
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+            GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS";
+        }
+        reconnectCups();
+        queue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
+        output = qEnvironmentVariable("ZBL_CUPS_CUSTOM_OUTPUT");
+        ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
+            << "ZBL_CUPS_CUSTOM_QUEUE and ZBL_CUPS_CUSTOM_OUTPUT name the custom-size queue and "
+               "the file it writes";
+        lock = std::make_unique<QLockFile>(output + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        ASSERT_TRUE(lock->tryLock(kWaitMs));
     }
-    reconnectCups();
-    const QString queue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
-    const QString output = qEnvironmentVariable("ZBL_CUPS_CUSTOM_OUTPUT");
-    ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
-        << "ZBL_CUPS_CUSTOM_QUEUE and ZBL_CUPS_CUSTOM_OUTPUT name the custom-size queue and the "
-           "file it writes";
-    QLockFile lock(output + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    ASSERT_TRUE(lock.tryLock(kWaitMs));
-    QFile::remove(output);
 
-    // A black picture, its top-left corner 25.4 mm from the paper's left edge and 50.8 mm from
-    // its top: 300 and 600 pixels at 300 dpi.
+    // Prints file on the queue through the probe (with extra variables in its environment) and
+    // waits for the device's output; false with a failure recorded when it did not come out.
+    void printThroughQueue(const QString& file, const QString& title) {
+        QFile::remove(output);
+        const ToolResult run =
+            runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+        ASSERT_TRUE(run.ok) << run.err.toStdString();
+        ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
+        ASSERT_EQ(pdfPageCount(output), 1);
+    }
+
+    QString queue;
+    QString output;
+    std::unique_ptr<QLockFile> lock;
+};
+
+// A project on a paper the queue does not list (a standard size or one typed by the user) comes
+// out of the device on a sheet of its own size, its labels where the project puts them on the
+// paper whatever the queue's unprintable margins: never on the queue's default paper.
+TEST_F(CustomSizeQueueOutput, PapersTheQueueDoesNotListComeOutOnSheetsOfTheirOwnSize) {
+    // A black picture of 120 x 113 screen pixels with its top-left corner 25.4 mm from the
+    // paper's left edge and 50.8 mm from its top: 300 and 600 pixels at 300 dpi.
     QImage black(120, 113, QImage::Format_RGB32);
     black.fill(Qt::black);
     const QString picture = path(QStringLiteral("black.png"));
     ASSERT_TRUE(black.save(picture));
+    const struct {
+        const char* what;
+        int paperId;
+        double w, h; // mm, the page as it lies
+        int orientation = kPortrait;
+    } cases[] = {
+        {"a typed 100 x 150 mm", kCustomPaperId, 100, 150},
+        {"A6", 70, 105, 148},
+        {"A3", 8, 297, 420},
+        {"a typed 114 x 162 mm, the size of C6", kCustomPaperId, 114, 162},
+        {"A6 landscape", 70, 148, 105, kLandscape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectSpec p;
+        p.printer = queue;
+        p.paperId = c.paperId;
+        p.paperW = c.w;
+        p.paperH = c.h;
+        p.orientation = c.orientation;
+        LabelSpec label;
+        label.type = 2;
+        label.items = {picture};
+        label.xMm = 25.4;
+        label.yMm = 50.8;
+        p.labels = {label};
+        const QString title =
+            QStringLiteral("paper-%1-%2").arg(QCoreApplication::applicationPid()).arg(c.w);
+        const QString file = path(title + QStringLiteral(".zbl"));
+        writeProject(file, p);
+        printThroughQueue(file, title);
+        if (HasFatalFailure()) return;
+
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {output});
+        static const QRegularExpression sizeRe(
+            QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+        const QRegularExpressionMatch size = sizeRe.match(QString::fromUtf8(info.out));
+        ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+        EXPECT_NEAR(size.captured(1).toDouble(), c.w / 25.4 * 72, 1.0);
+        EXPECT_NEAR(size.captured(2).toDouble(), c.h / 25.4 * 72, 1.0);
+
+        const QImage page = renderPage(output, 1, folder.path());
+        ASSERT_FALSE(page.isNull());
+        const QRect ink = inkBox(page, page.rect());
+        ASSERT_FALSE(ink.isEmpty());
+        if (c.orientation == kPortrait || page.width() > page.height()) {
+            EXPECT_NEAR(ink.left(), 300, 1.0);
+            EXPECT_NEAR(ink.top(), 600, 1.0);
+        } else {
+            // Shown upright: the page's top lies on the paper's left edge, its left edge on the
+            // paper's bottom.
+            EXPECT_NEAR(ink.left(), 600, 1.0);
+            EXPECT_NEAR(ink.bottom() + 1, page.height() - 300, 1.0);
+        }
+    }
+}
+
+// What the user set up for a queue once with lpoptions (here a private lpoptions file, found
+// through a HOME of the test's own) reaches every job: this queue's device writes the PJL header
+// its PPD makes of the job's options before the PDF, so the tray and the media type show there.
+TEST_F(CustomSizeQueueOutput, TheUsersSavedOptionsForTheQueueReachTheJob) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral(".cups")));
+    QFile lpoptions(home.filePath(QStringLiteral(".cups/lpoptions")));
+    ASSERT_TRUE(lpoptions.open(QIODevice::WriteOnly));
+    // A landscape, a paper and two copies saved there give way to the project's own.
+    lpoptions.write(QStringLiteral("Dest %1 InputSlot=BypassTray MediaType=LabelPaper "
+                                   "landscape=true PageSize=Legal copies=2\n")
+                        .arg(queue)
+                        .toUtf8());
+    lpoptions.close();
+
     ProjectSpec p;
     p.printer = queue;
-    p.paperId = kCustomPaperId;
-    p.paperW = 100;
-    p.paperH = 150;
-    LabelSpec label;
-    label.type = 2;
-    label.items = {picture};
-    label.xMm = 25.4;
-    label.yMm = 50.8;
-    p.labels = {label};
-    const QString title = QStringLiteral("custom-%1").arg(QCoreApplication::applicationPid());
+    p.paperId = 9; // A4, which the queue lists
+    LabelSpec number;
+    number.xMm = 20;
+    number.yMm = 20;
+    p.labels = {number};
+    const QString title = QStringLiteral("lpoptions-%1").arg(QCoreApplication::applicationPid());
     const QString file = path(title + QStringLiteral(".zbl"));
     writeProject(file, p);
+    {
+        ScopedEnv privateHome("HOME", home.path().toUtf8());
+        printThroughQueue(file, title);
+    }
+    if (HasFatalFailure()) return;
 
-    const ToolResult run =
-        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
-    ASSERT_TRUE(run.ok) << run.err.toStdString();
-    ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
-
-    ASSERT_EQ(pdfPageCount(output), 1);
+    QFile printed(output);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray all = printed.readAll();
+    const QByteArray header = all.left(all.indexOf("%PDF"));
+    EXPECT_TRUE(header.contains("@PJL SET MEDIASOURCE=SMH")) << header.toStdString();
+    EXPECT_TRUE(header.contains("@PJL SET MEDIATYPE=LABEL")) << header.toStdString();
+    EXPECT_TRUE(header.contains("@PJL SET PAPER=A4")) << header.toStdString();
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {output});
-    static const QRegularExpression sizeRe(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    const QRegularExpressionMatch size = sizeRe.match(QString::fromUtf8(info.out));
-    ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
-    EXPECT_NEAR(size.captured(1).toDouble(), 100 / 25.4 * 72, 1.0);
-    EXPECT_NEAR(size.captured(2).toDouble(), 150 / 25.4 * 72, 1.0);
-
-    const QImage page = renderPage(output, 1, folder.path());
-    ASSERT_FALSE(page.isNull());
-    const QRect ink = inkBox(page, page.rect());
-    ASSERT_FALSE(ink.isEmpty());
-    EXPECT_NEAR(ink.left(), 25.4 / 25.4 * kRasterDpi, 1.0);
-    EXPECT_NEAR(ink.top(), 50.8 / 25.4 * kRasterDpi, 1.0);
+    // Upright A4, in one copy.
+    EXPECT_TRUE(info.text().contains(QStringLiteral("595 x 842 pts"))) << info.out.toStdString();
+    static const QRegularExpression rotation(QStringLiteral("Page rot:\\s+0\\n"));
+    EXPECT_TRUE(rotation.match(info.text()).hasMatch()) << info.out.toStdString();
+    EXPECT_EQ(pageTexts(output), QStringList{QStringLiteral("1")});
 }
 
 } // namespace

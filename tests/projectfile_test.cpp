@@ -403,6 +403,51 @@ TEST(ProjectFile, DamagedFiles) {
     }
 }
 
+// A project holds at most 10,000 labels: more are refused with their number, in the interface's
+// language, whatever kinds they are and however many the file holds.
+TEST(ProjectFile, MoreLabelsThanAProjectMayHoldAreRefused) {
+    const bool savedLanguage = uiSpanish;
+    const auto labels = [](int texts, int pictures) {
+        QByteArray bytes = "major_minor_version=905\n[Impresora]\n[Etiqueta_0]\nType=0\n";
+        for (int i = 0; i < texts; ++i)
+            bytes += "Texto=" + QByteArray::number(i) + "\n";
+        for (int i = 0; i < pictures; ++i)
+            bytes += "Type=3\nvDataSize=1\nvDataItem=q\nX_mm=1\nY_mm=1\nWidth=30\nHeight=30\n"
+                     "imagenEnBlanco=0\n";
+        return bytes;
+    };
+    uiSpanish = false;
+    const ProjectParseResult most = parseProject(labels(9999, 1));
+    ASSERT_TRUE(most.ok) << most.error.detail.toStdString();
+    ASSERT_EQ(most.data.labels.size(), 10000u);
+    EXPECT_EQ(most.data.labels[9998].texto, QStringLiteral("9998"));
+    EXPECT_EQ(most.data.labels[9999].type, ltVariableQR);
+
+    const struct {
+        QByteArray bytes;
+        const char* count;
+    } refused[] = {
+        {labels(10001, 0), "10001"}, {labels(9000, 1001), "10001"}, {labels(300000, 0), "300000"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.count);
+        for (bool spanish : {false, true}) {
+            uiSpanish = spanish;
+            const ProjectParseResult result = parseProject(r.bytes);
+            ASSERT_FALSE(result.ok);
+            EXPECT_EQ(result.error.textId, 88);
+            EXPECT_TRUE(result.data.labels.empty());
+            const QString count = QString::fromLatin1(r.count);
+            EXPECT_EQ(result.error.detail,
+                      spanish ? QStringLiteral("El proyecto tiene ") + count +
+                                    QStringLiteral(" etiquetas; un proyecto puede tener como "
+                                                   "m\u00E1ximo 10000.")
+                              : QStringLiteral("The project has ") + count +
+                                    QStringLiteral(" labels; a project can have at most 10000."));
+        }
+    }
+    uiSpanish = savedLanguage;
+}
+
 // The reader's tolerance: which line means what, and what an odd value gives.
 TEST(ProjectFile, ReaderEdgeCases) {
     const QString head = QStringLiteral("major_minor_version=905\n");

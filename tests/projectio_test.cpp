@@ -5,6 +5,7 @@
 #include "platform/printers.h"
 #include "platform/screen.h"
 #include "sheet/mylabel.h"
+#include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
@@ -20,9 +21,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -227,10 +230,10 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - example"));
     EXPECT_FALSE(window.isModified());
 
-    // "Office Laser" is not installed here.
+    // "Office Laser" is not installed here: marked missing, its name kept for the next save.
     EXPECT_TRUE(window.isPrinterMissing());
     EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
-    EXPECT_EQ(window.printerName, QString());
+    EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
     EXPECT_EQ(window.dmOrientation, 1);
     EXPECT_EQ(window.dmPaperSize, 9);
     EXPECT_EQ(window.paperName, QStringLiteral("A4"));
@@ -306,16 +309,47 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_FALSE(code.bitmap.isNull());
     EXPECT_FALSE(code.imagenEnBlanco);
 
-    // Saved again, the image and QR lists are still there.
+    // Saved again, the image and QR lists are still there, and so are the printer and the
+    // background picture that are not on this machine.
     const QString again = folder.filePath(QStringLiteral("again.zbl"));
     prompt.files = {again};
     window.saveProjectAs();
     const ProjectParseResult saved = loadProjectFile(again);
     ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.data.printerName, QStringLiteral("Office Laser"));
+    EXPECT_EQ(saved.data.imagePath, QStringLiteral("C:\\Plantillas\\fondo.png"));
     ASSERT_EQ(saved.data.labels.size(), 4u);
     EXPECT_EQ(saved.data.labels[2].vData, photo.vData);
     EXPECT_EQ(saved.data.labels[3].vData, code.vData);
     EXPECT_EQ(saved.data.labels[1].vData, names.vData);
+}
+
+// What the screen shows after an open into the shown window, read from the window's backing
+// store: every label is painted on the sheet, also when a document replaces another one and when
+// the background picture was missing.
+TEST_F(ProjectWindow, OpenedLabelsArePaintedOnTheScreen) {
+    const QString path = folder.filePath(QStringLiteral("example.zbl"));
+    ASSERT_TRUE(writeBytes(path, exampleBytes()));
+    TFZembrolat window;
+    window.show();
+    QTest::qWait(50);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        window.openProject(path);
+        ASSERT_EQ(window.label_vector.size(), 4u);
+        QTest::qWait(50);
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        ASSERT_FALSE(screen.isNull());
+        for (const MyLabel* label : window.label_vector) {
+            const QRect onScreen(label->mapTo(&window, QPoint(0, 0)), label->size());
+            int dark = 0;
+            for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+                for (int x = onScreen.left(); x <= onScreen.right(); ++x)
+                    if (qGray(screen.pixel(x, y)) < 128) ++dark;
+            EXPECT_GT(dark, 20) << "label " << label->type << " at " << onScreen.x() << ","
+                                << onScreen.y();
+        }
+    }
 }
 
 TEST_F(ProjectWindow, WriteThenReadGivesBackEveryPosition) {
@@ -488,6 +522,19 @@ TEST_F(ProjectWindow, DamagedFilesOpenOrLeaveTheDocumentAlone) {
                                 EXPECT_EQ(label->pos(),
                                           MyLabel(0, nullptr, label->type, false).pos());
                         }});
+    }
+    // More labels than a project may hold; the most it may hold opens.
+    for (const int count : {10000, 10001, 300000}) {
+        QByteArray bytes = head + "[Etiqueta_0]\nType=0\n";
+        for (int i = 0; i < count; ++i)
+            bytes += "Texto=" + QByteArray::number(i) + "\n";
+        const bool opens = count <= 10000;
+        rows.push_back(
+            {QStringLiteral("%1 labels").arg(count), bytes, opens ? 0 : 88,
+             opens ? QString()
+                   : QStringLiteral("The project has %1 labels; a project can have at most 10000.")
+                         .arg(count),
+             [](const TFZembrolat& w) { EXPECT_EQ(w.label_vector.size(), 10000u); }});
     }
     rows.push_back({QStringLiteral("empty file"), QByteArray(), 88,
                     QStringLiteral("No project data"), nullptr});
@@ -696,12 +743,15 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
         const char* name;
         std::optional<QString> printerLine;
         bool found;
+        QString missingName; // the document's printer name when it is missing
     };
     const Row rows[] = {
-        {"installed, other case", QStringLiteral("PrinterName=") + pdf.toUpper() + u'\n', true},
-        {"not installed", QStringLiteral("PrinterName=Office Laser\n"), false},
-        {"empty name", QStringLiteral("PrinterName=\n"), false},
-        {"no printer line", std::nullopt, false},
+        {"installed, other case", QStringLiteral("PrinterName=") + pdf.toUpper() + u'\n', true,
+         QString()},
+        {"not installed", QStringLiteral("PrinterName=Office Laser\n"), false,
+         QStringLiteral("Office Laser")},
+        {"empty name", QStringLiteral("PrinterName=\n"), false, QString()},
+        {"no printer line", std::nullopt, false, QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -726,18 +776,67 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
             if (row.printerLine) {
                 EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
             }
-            EXPECT_EQ(window.printerName, QString());
+            EXPECT_EQ(window.printerName, row.missingName);
             EXPECT_EQ(ui.Shape1->geometry(), sheet);
         }
         EXPECT_FALSE(window.isModified());
-        // Saved while missing, the printer caption goes into the file and marks it again.
-        if (row.printerLine && !row.found) {
-            window.saveProject();
-            const ProjectParseResult saved = loadProjectFile(path);
-            ASSERT_TRUE(saved.ok);
-            EXPECT_EQ(saved.data.printerName, langText(102));
-        }
+        if (!row.printerLine || row.found) continue;
+
+        // Saved while missing, the file keeps the printer it named (the caption's text when it
+        // named none), and the printer is missing again when the file is read here.
+        const QString named = row.missingName.isEmpty() ? langText(102) : row.missingName;
+        window.saveProject();
+        ProjectParseResult saved = loadProjectFile(path);
+        ASSERT_TRUE(saved.ok);
+        EXPECT_EQ(saved.data.printerName, named);
+        TFZembrolat again;
+        again.openProject(path);
+        EXPECT_TRUE(again.isPrinterMissing());
+        EXPECT_EQ(again.printerName, named);
+
+        // Once the user chooses a printer, that is the one saved.
+        setModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+        window.setupPrinter();
+        setModalRunner({});
+        EXPECT_FALSE(window.isPrinterMissing());
+        window.saveProject();
+        saved = loadProjectFile(path);
+        ASSERT_TRUE(saved.ok);
+        EXPECT_EQ(saved.data.printerName, pdf);
     }
+}
+
+// The window's title names the document's file, also once it has been saved under a new name:
+// the first save of an untitled document and every Save As.
+TEST_F(ProjectWindow, TheTitleFollowsTheFileTheDocumentIsSavedTo) {
+    TFZembrolat window;
+    const QString title = langText(78) + QStringLiteral(" - ");
+    ASSERT_EQ(window.windowTitle(), title + langText(105));
+    window.label_vector.push_back(new MyLabel(0, nullptr, ltSequential, true));
+    window.ui->Guardar1->setEnabled(true);
+
+    const QString first = folder.filePath(QStringLiteral("rifa 2024.zbl"));
+    prompt.files = {first};
+    window.ui->Guardar1->trigger();
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_EQ(window.projectPath, first);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("rifa 2024"));
+
+    const QString second = folder.filePath(QStringLiteral("copia.zbl"));
+    prompt.files = {second};
+    window.ui->Guardarcomo1->trigger();
+    EXPECT_EQ(window.projectPath, second);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    EXPECT_TRUE(QFileInfo::exists(second));
+
+    // A Save As that is cancelled leaves document and title alone.
+    window.ui->Guardarcomo1->trigger();
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    // So does a plain save.
+    window.ui->Guardar1->setEnabled(true);
+    window.ui->Guardar1->trigger();
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("copia"));
+    EXPECT_TRUE(uncaught.empty());
 }
 
 // A file that takes every write until `limit` bytes, then fails as a full disk does.
