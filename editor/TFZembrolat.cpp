@@ -749,6 +749,7 @@ void TFZembrolat::applyLanguage() {
     ui->SpeedButton5->setText(langText(19));
     ui->SpeedButton6->setText(langText(19));
     ui->SpeedButton7->setText(langText(19));
+    fitLeftColumn();
 }
 
 void TFZembrolat::setPropertyCaptionsForType(int kind) {

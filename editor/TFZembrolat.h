@@ -440,6 +440,9 @@ public:
     // Whether command, whose key an edit box claims for itself, would act with that box focused.
     // When it would not, the box keeps the key for its own command.
     bool commandActsFrom(const QAction* command, const QLineEdit* box) const;
+    // The left column grows when the captions of the language in use need more than its width
+    // (formfit.cpp).
+    void fitLeftColumn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
