@@ -575,12 +575,7 @@ bool TFZembrolat::isModified() const {
 }
 
 bool TFZembrolat::isUntitled() const {
-    const auto untitledText = [](const StringTable& table) {
-        const auto found = table.find(105);
-        return found == table.end() ? QString() : found->second;
-    };
-    return projectPath.isEmpty() || projectPath == untitledText(spanishStrings) ||
-           projectPath == untitledText(englishStrings);
+    return projectPath.isEmpty() || isTextInEitherLanguage(105, projectPath);
 }
 
 void TFZembrolat::setPrinterMissing(bool missing) {
@@ -681,6 +676,9 @@ void TFZembrolat::applyLanguage() {
     ui->GroupBox1->setTitle(langText(41));
     ui->BtnConfigurarImpresora->setText(langText(42));
     if (printerName.isEmpty()) ui->LabelImpresora->setText(labelCaption(langText(37)));
+    // A printer the document names but this machine lacks keeps saying so, in the new language.
+    else if (isTextInEitherLanguage(102, ui->LabelImpresora->text()))
+        ui->LabelImpresora->setText(langText(102));
     ui->Label20->setText(labelCaption(langText(43)));
     ui->Label21->setText(labelCaption(langText(44)));
     ui->Label15->setText(labelCaption(langText(45)));

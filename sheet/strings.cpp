@@ -361,6 +361,14 @@ QString langText(int id) {
     return it == table.end() ? QString() : it->second;
 }
 
+bool isTextInEitherLanguage(int id, const QString& text) {
+    for (const StringTable* table : {&spanishStrings, &englishStrings}) {
+        const auto it = table->find(id);
+        if (it != table->end() && it->second == text) return true;
+    }
+    return false;
+}
+
 bool isSpanishLocaleName(const QString& localeName) {
     // A language code followed by a further part (es-MX, ca-ES-valencia); a bare "es" and
     // "fr-CA", where CA is the region, do not match.

@@ -18,6 +18,8 @@ void initStringTables();
 
 // The text of id in the current language; empty for an id that has no text.
 QString langText(int id);
+// Whether text is the text of id in Spanish or in English.
+bool isTextInEitherLanguage(int id, const QString& text);
 
 // Whether the user's locale is Spanish, Catalan, Aragonese, Galician or Basque with a region part.
 bool isSpanishLocale();

@@ -234,6 +234,16 @@ TEST_F(ProjectWindow, OpensTheExample) {
     EXPECT_TRUE(window.isPrinterMissing());
     EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
     EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
+    // A language switch says it in the new language; the name is still kept.
+    const bool spanish = uiSpanish;
+    uiSpanish = !spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
+    EXPECT_TRUE(window.isPrinterMissing());
+    uiSpanish = spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
+    EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
     EXPECT_EQ(window.dmOrientation, 1);
     EXPECT_EQ(window.dmPaperSize, 9);
     EXPECT_EQ(window.paperName, QStringLiteral("A4"));
