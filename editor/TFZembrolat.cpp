@@ -124,7 +124,8 @@ public:
 
 private:
     bool releaseCommandKey(QWidget* widget, QEvent* event) {
-        if (!qobject_cast<QLineEdit*>(widget)) return false;
+        auto* box = qobject_cast<QLineEdit*>(widget);
+        if (!box) return false;
         // A dialog's commands are the actions it holds (the list editor's Cut, Copy, Paste and
         // Select All, which an open cell editor would keep for itself).
         QWidget* const owner = widget->window();
@@ -133,6 +134,9 @@ private:
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : keys) {
             if (action->isEnabled() && action->shortcut() == pressed) {
+                // A command that would not act from this box leaves the key to the box's own
+                // command (the box's copy, or a word left where no label can move).
+                if (owner == window && !window->commandActsFrom(action, box)) return false;
                 // Not accepted: the key goes to the shortcut.
                 event->ignore();
                 return true;
@@ -332,6 +336,8 @@ void TFZembrolat::setupCommands() {
     setupBackgroundCommands();
     setupLanguageAndHelp();
     setupVariableLists();
+    // Cut, Copy, Paste and Delete.
+    setupLabelClipboard();
 }
 
 void TFZembrolat::showEvent(QShowEvent* event) {
@@ -741,6 +747,7 @@ void TFZembrolat::applyLanguage() {
     ui->SpeedButton5->setText(langText(19));
     ui->SpeedButton6->setText(langText(19));
     ui->SpeedButton7->setText(langText(19));
+    fitLeftColumn();
 }
 
 void TFZembrolat::setPropertyCaptionsForType(int kind) {

@@ -25,6 +25,7 @@
 class MyLabel;
 class PrintBitmap;
 class QAction;
+class QContextMenuEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -422,6 +423,27 @@ public:
     void WebSite1Click();
     void AcercadeZembrolat1Click();
 
+    // The label clipboard and deletion (labelclipboard.cpp). Cut, Copy, Paste and Delete act on
+    // focusedControl: a property box through the system clipboard, or a label through the label
+    // clipboard (clipboardLabel), which never reaches the system clipboard.
+    void Copiar1Click();
+    void Cortar1Click();
+    void Pegar1Click();
+    void Eliminar1Click();
+    // The clipboard label becomes a selected label of the document 10 pixels right of and below
+    // where it was copied; the clipboard keeps a copy of it there for the next paste.
+    void pasteLabel();
+    // Deletes the selected label; the last label of the document is selected then.
+    void Eliminar_etiquetaExecute();
+    // A right click on the sheet: its menu, with Paste Label enabled while the clipboard holds one.
+    void Panel2ContextPopup(QContextMenuEvent* event);
+    // Whether command, whose key an edit box claims for itself, would act with that box focused.
+    // When it would not, the box keeps the key for its own command.
+    bool commandActsFrom(const QAction* command, const QLineEdit* box) const;
+    // The left column grows when the captions of the language in use need more than its width
+    // (formfit.cpp).
+    void fitLeftColumn();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // FormShow: from now on files dropped on the window are taken.
@@ -435,6 +457,7 @@ private:
     void setupRulers();
     void setupBackgroundCommands();
     void setupLanguageAndHelp();
+    void setupLabelClipboard();
     // Switches the interface language and stores the choice (1 Spanish, 2 English).
     void switchLanguage(bool spanish);
     // Editing on the sheet.
@@ -489,6 +512,9 @@ QString labelCaption(const QString& caption);
 
 // A tooltip that shows text as typed (a file or printer name may hold "<b>"); none for "".
 QString plainToolTip(const QString& text);
+// A control's hint: its tooltip (shown as typed) and its status tip, which the status bar shows
+// while the mouse is over the control.
+void setHint(QWidget* control, const QString& text);
 // File and printer names this long or longer do not fit their captions: they are hints too.
 constexpr qsizetype kNameHintLength = 37;
 

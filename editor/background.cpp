@@ -124,7 +124,7 @@ void TFZembrolat::openBackgroundImage() {
     imagePath = file;
     const QString name = fileNamePart(file);
     ui->LblFile->setText(name);
-    ui->LblFile->setToolTip(plainToolTip(name.size() >= kNameHintLength ? name : QString()));
+    setHint(ui->LblFile, name.size() >= kNameHintLength ? name : QString());
     setFileCaptionColour(ui->LblFile, false);
     ui->Image1->clear();
     // A new image starts at the sheet's edges.
@@ -181,7 +181,7 @@ void TFZembrolat::reloadBackgroundImage() {
     backgroundLoaded = false;
     setFileCaptionColour(ui->LblFile, true);
     ui->LblFile->setText(imagePath);
-    ui->LblFile->setToolTip(plainToolTip(imagePath));
+    setHint(ui->LblFile, imagePath);
 }
 
 void TFZembrolat::drawBackgroundImage(const QImage& source, QLabel* target) {
@@ -203,7 +203,7 @@ void TFZembrolat::drawBackgroundImage(const QImage& source, QLabel* target) {
 
 void TFZembrolat::resetBackgroundFileCaption() {
     ui->LblFile->setText(labelCaption(langText(0)));
-    ui->LblFile->setToolTip(QString());
+    setHint(ui->LblFile, QString());
     setFileCaptionColour(ui->LblFile, false);
 }
 

@@ -236,6 +236,7 @@ void TFZembrolat::createLabelAtCursor(QPoint globalPos) {
     ui->GroupBox4->show();
     label->showSelection();
     focusedControl = label;
+    label->setFocus(Qt::MouseFocusReason);
     markModified();
 }
 
@@ -272,6 +273,9 @@ void TFZembrolat::LabelMouseDown(MyLabel* label, QMouseEvent* event) {
     if (pendingEdit) ActualizaLabel(pendingEdit);
     pendingEdit = nullptr;
     if (!pressed) return;
+    // The keyboard goes with the Edit commands' target: Ctrl+C copies the label, not the text of
+    // the box last typed in.
+    label->setFocus(Qt::MouseFocusReason);
 
     deselectAllLabels(label_vector);
     selectedLabel = label;

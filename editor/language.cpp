@@ -34,6 +34,11 @@ QString helpDocumentPath(const QString& name) {
 
 } // namespace
 
+void setHint(QWidget* control, const QString& text) {
+    control->setToolTip(plainToolTip(text));
+    control->setStatusTip(text);
+}
+
 void TFZembrolat::setupLanguageAndHelp() {
     const auto guarded = [this](void (TFZembrolat::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };

@@ -94,7 +94,7 @@ void TFZembrolat::setupPrinter() {
         // Once a name did not fit, the caption keeps showing names as hints.
         const bool hinted =
             name.size() >= kNameHintLength || !ui->LabelImpresora->toolTip().isEmpty();
-        ui->LabelImpresora->setToolTip(plainToolTip(hinted ? name : QString()));
+        setHint(ui->LabelImpresora, hinted ? name : QString());
         printerName = name;
         if (!printer.select(printerName)) throw Exception(langText(85) + printerName);
 

@@ -119,8 +119,8 @@ bool selectFilePrinter(TFZembrolat& window, const std::optional<QString>& name) 
     window.printerName = window.printer.name();
     ui.LabelImpresora->setText(window.printerName);
     // A name too long for the caption is its hint too; a shorter one switches the hint off.
-    ui.LabelImpresora->setToolTip(plainToolTip(
-        window.printerName.size() >= kNameHintLength ? window.printerName : QString()));
+    setHint(ui.LabelImpresora,
+            window.printerName.size() >= kNameHintLength ? window.printerName : QString());
     window.setPrinterMissing(false);
     return true;
 }
@@ -188,7 +188,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
     if (data.paperName) {
         window.paperName = *data.paperName;
         ui.LabelPapel->setText(window.paperName);
-        ui.LabelPapel->setToolTip(plainToolTip(window.paperName));
+        setHint(ui.LabelPapel, window.paperName);
     }
     if (data.papermmx) window.papermmx = *data.papermmx;
     if (data.papermmy) window.papermmy = *data.papermmy;

@@ -2,6 +2,7 @@
 
 #include "platform/numconv.h"
 #include "sheet/TFPuntero.h"
+#include "sheet/dialogfit.h"
 #include "sheet/strings.h"
 
 #include "ui_TFPapel.h"
@@ -22,7 +23,6 @@ TFPapel::TFPapel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFPap
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(451, 184);
     setWindowTitle(langText(128));
     ui->Label5->setText(langText(129));
     ui->GroupBox1->setTitle(langText(130));
@@ -32,6 +32,8 @@ TFPapel::TFPapel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFPap
     ui->Label4->setText(langText(133));
     ui->Button1->setText(langText(125));
     ui->Button2->setText(langText(56));
+    // The sentence takes two lines where one is too short for it.
+    fixDialogToWidth(this, 451);
     // Enter is OK, Esc is Cancel.
     ui->Button1->setDefault(true);
     connect(ui->Button1, &QPushButton::clicked, this, &TFPapel::accept);

@@ -1,5 +1,7 @@
 #include "sheet/TFPrint.h"
 
+#include "sheet/dialogfit.h"
+
 #include "platform/numconv.h"
 #include "sheet/TFPuntero.h"
 #include "sheet/printorder.h"
@@ -56,7 +58,6 @@ TFPrint::TFPrint(QWidget* owner, PrintDialogHost* host)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(517, 306);
     QPalette form = palette();
     form.setColor(QPalette::Window, formColor);
     setPalette(form);
@@ -87,6 +88,8 @@ TFPrint::TFPrint(QWidget* owner, PrintDialogHost* host)
     ui->BtnPrint->setText(langText(6));
     ui->BtnCancel->setText(langText(56));
     CheckBox1Click();
+    // Wider where the captions of the language need it.
+    fixDialogToWidth(this, 517);
 
     if (!mainForm) return;
     ui->ENPliegos->setText(mainForm->sheetCountText());

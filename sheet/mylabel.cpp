@@ -112,7 +112,9 @@ void MyLabel::initCommon() {
 }
 
 void MyLabel::setHintForKind() {
+    // The status bar shows it too while the mouse is over the label.
     setToolTip(langText(hintTextId(type)));
+    setStatusTip(toolTip());
 }
 
 NumberStyle MyLabel::numberStyle() const {

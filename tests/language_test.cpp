@@ -12,9 +12,12 @@
 #include "ui_TAboutBox.h"
 #include "ui_TFZembrolat.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,6 +120,42 @@ TEST_F(Language, TheNextStartSpeaksTheChosenLanguage) {
     EXPECT_EQ(again.ui->Archivo1->title(), englishStrings.at(0));
 }
 
+// The status bar shows the hint of the control under the mouse, in the language in use.
+TEST_F(Language, TheStatusBarShowsTheHintUnderTheMouse) {
+    uiSpanish = false;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.show();
+    const auto hover = [&](QWidget* control) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), control->mapToGlobal(QPointF(1, 1)));
+        QApplication::sendEvent(control, &enter);
+        return ui.StatusBar1->currentMessage();
+    };
+    const auto leave = [&](QWidget* control) {
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(control, &left);
+        return ui.StatusBar1->currentMessage();
+    };
+    for (const bool spanish : {true, false}) {
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        (spanish ? ui.castellano1 : ui.English1)->trigger();
+        EXPECT_EQ(hover(ui.AlignBtnRight), langText(70));
+        EXPECT_EQ(leave(ui.AlignBtnRight), QString());
+        EXPECT_EQ(hover(ui.AlignBtnLeft), langText(68));
+        // A label carries the hint of its kind in the language it was made in.
+        auto* label = new MyLabel(0, ui.Panel2, ltVariableQR, true);
+        window.label_vector.push_back(label);
+        EXPECT_EQ(hover(label), langText(55));
+    }
+    // A name longer than its caption is its hint: shown as typed, markup and all.
+    const QString name =
+        QStringLiteral("/trabajos/<b>fondos</b>/una imagen de fondo muy larga.png");
+    window.imagePath = name;
+    window.reloadBackgroundImage();
+    EXPECT_EQ(hover(ui.LblFile), name);
+    EXPECT_EQ(shownToolTip(*ui.LblFile), name);
+}
+
 // ---- Help and the web page ----------------------------------------------------------------------
 
 // A stand-in xdg-open first on PATH that writes down the arguments it was given, one per line
@@ -201,6 +240,29 @@ TEST_F(Language, HelpOpensTheDocumentOfTheLanguageAsOneFileUrl) {
     window.ui->AyudadeZembrolat1->trigger();
     EXPECT_TRUE(opener.opened(1000).isEmpty());
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// The build puts both help documents beside the program, each in its language.
+TEST_F(Language, TheBuildMakesBothHelpDocuments) {
+    for (const bool spanish : {true, false}) {
+        uiSpanish = spanish;
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        const QString pdf = QDir(QStringLiteral(ZBL_PROGRAM_DIR)).filePath(langText(80));
+        ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+        EXPECT_GE(pdfPageCount(pdf), 2);
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+        ASSERT_TRUE(info.ok);
+        EXPECT_TRUE(info.text().contains(QStringLiteral("Title:           ") + langText(27)))
+            << info.text().toStdString();
+        const ToolResult words = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(words.ok);
+        const QString text = words.text();
+        EXPECT_TRUE(text.startsWith(langText(27) + QLatin1Char('\n')))
+            << text.left(80).toStdString();
+        // The captions the user sees in that language.
+        for (const int id : {33, 47, 51, 140})
+            EXPECT_TRUE(text.contains(langText(id))) << langText(id).toStdString();
+    }
 }
 
 TEST_F(Language, HelpWithoutAPdfReaderSaysSoAndOpensNothing) {

@@ -426,8 +426,13 @@ TEST(MainWindow, CommandKeysReachTheMenuFromAnEditBox) {
     EXPECT_EQ(copied.count(), 1);
     EXPECT_EQ(window.n_pliegos, 25u);
 
-    // Ctrl+Left moves the selected label, not the cursor of the box.
+    // Ctrl+Left on the labels page moves the selected label, not the cursor of the box.
+    auto* label = new MyLabel(0, ui.Panel2, ltSequential, true);
+    window.label_vector.push_back(label);
+    window.selectedLabel = label;
+    ui.PageControl1->setCurrentWidget(ui.TabSheet3);
     QSignalSpy moved(ui.Image_Left, &QAction::triggered);
+    ui.Edit1->clear();
     ui.Edit1->setFocus();
     QTest::keyClicks(ui.Edit1, QStringLiteral("12.5"));
     QTest::keyClick(ui.Edit1, Qt::Key_Left, Qt::ControlModifier);

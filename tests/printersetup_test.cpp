@@ -180,13 +180,23 @@ TEST_F(PrinterSetupWithoutPrinters, TheDialogAsksForWidthAndHeightInMillimetres)
     EXPECT_EQ(ui.Button1->text(), QStringLiteral("OK"));
     EXPECT_EQ(ui.Button2->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(ui.Button1->isDefault());
-    EXPECT_EQ(dialog.size(), QSize(451, 184));
+    EXPECT_EQ(dialog.width(), 451);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(ui.Label5->geometry().topLeft(), QPoint(24, 8));
     EXPECT_EQ(ui.Label5->width(), 404);
     EXPECT_EQ(ui.Label5->font().pointSize(), 9);
-    EXPECT_EQ(ui.GroupBox1->geometry(), QRect(24, 28, 404, 113));
-    EXPECT_EQ(ui.Edit1->width(), 38);
+    EXPECT_EQ(ui.GroupBox1->geometry().left(), 24);
+    EXPECT_EQ(ui.GroupBox1->width(), 404);
     EXPECT_EQ(ui.Edit1->parentWidget(), ui.GroupBox1);
+    // The sentence is whole in either language: the longer one takes a second line.
+    const int oneLine = dialog.height();
+    uiSpanish = true;
+    TFPapel spanish(nullptr);
+    EXPECT_EQ(spanish.width(), 451);
+    EXPECT_GE(spanish.ui->Label5->height(),
+              spanish.ui->Label5->heightForWidth(spanish.ui->Label5->width()));
+    EXPECT_GT(spanish.height(), oneLine);
+    uiSpanish = false;
     // Tab goes from the width to the height.
     QWidget* next = ui.Edit1->nextInFocusChain();
     while (next != ui.Edit1 && !(next->focusPolicy() & Qt::TabFocus))

@@ -1,0 +1,448 @@
+// Cut, Copy, Paste and Delete through the window as a user gives them (the keys to whatever has
+// the keyboard, the menus, the pop-ups, the panel's delete button): on labels through the label
+// clipboard, on the text of the boxes through the system clipboard. The screen is 1920 pixels over
+// 527 mm.
+
+#include "editor/TFZembrolat.h"
+#include "editor/resizehandles.h"
+
+#include "platform/guard.h"
+#include "platform/screen.h"
+#include "sheet/mylabel.h"
+#include "sheet/printstate.h"
+#include "sheet/strings.h"
+#include "tests/scriptedprompter.h"
+#include "tests/testutil.h"
+
+#include "ui_TFZembrolat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_BEGIN_NAMESPACE
+static void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << '(' << p.x() << ", " << p.y() << ')';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+class LabelClipboard : public ::testing::Test {
+protected:
+    LabelClipboard() {
+        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
+        setScreenGeometryOverride([] { return ScreenGeometry{1920, 527}; });
+        cancelPrinting = false;
+    }
+    ~LabelClipboard() override {
+        window.reset();
+        setUncaughtHandler({});
+        setScreenGeometryOverride({});
+        uiSpanish = savedLanguage;
+        cancelPrinting = false;
+    }
+
+    void SetUp() override {
+        window = std::make_unique<TFZembrolat>();
+        ui = window->ui.get();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+    }
+
+    // A label placed as a user does: the kind from the new-label menu, then a click on the sheet.
+    MyLabel* place(LabelType kind, QPoint at) {
+        QAction* const items[] = {ui->Sequential1, ui->Variabledata1, ui->EImagenMenuOption,
+                                  ui->VariableQR1};
+        items[kind]->trigger();
+        const size_t before = window->label_vector.size();
+        QTest::mouseClick(ui->Shape1, Qt::LeftButton, {}, ui->Shape1->mapFrom(ui->Panel2, at));
+        if (window->label_vector.size() != before + 1) return nullptr;
+        return window->label_vector.back();
+    }
+
+    void press(MyLabel* label, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(label, button, {}, QPoint(2, 2));
+        QTest::mouseRelease(label, button, {}, QPoint(2, 2));
+    }
+
+    // A key as the keyboard gives it: to the control that has the focus.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), k, modifiers);
+    }
+
+    // A right click on the bare sheet, at a point of the sheet.
+    void rightClickSheet(QPoint at) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, ui->Panel2->mapToGlobal(at));
+        QApplication::sendEvent(ui->Panel2, &menu);
+    }
+
+    std::vector<QPoint> positions() const {
+        std::vector<QPoint> result;
+        for (const MyLabel* label : window->label_vector)
+            result.push_back(label->pos());
+        return result;
+    }
+
+    NoCupsEnvironment noCups;
+    ScriptedPrompter prompt;
+    std::vector<QString> uncaught;
+    std::unique_ptr<TFZembrolat> window;
+    Ui::TFZembrolat* ui = nullptr;
+    const bool savedLanguage = uiSpanish;
+};
+
+// Copy a label at (100, 100), then paste again and again: each paste lands 10 pixels further on,
+// is selected, and goes to the end of the document; the clipboard follows it.
+TEST_F(LabelClipboard, EachPasteLandsTenPixelsFurtherOn) {
+    MyLabel* original = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(original, nullptr);
+    original->desde = 41;
+    original->textoPrevio = QStringLiteral("N.\u00BA ");
+    original->formatNumber(original->desde);
+    original->drawText();
+    press(original);
+    ASSERT_EQ(QApplication::focusWidget(), original);
+    ui->Guardar1->setEnabled(false);
+    key(Qt::Key_C);
+    ASSERT_NE(window->clipboardLabel, nullptr);
+    EXPECT_FALSE(window->clipboardLabel->isVisible());
+    EXPECT_EQ(window->clipboardLabel->pos(), QPoint(100, 100));
+    EXPECT_FALSE(window->isModified());
+
+    const int rows[] = {110, 120, 130, 140};
+    std::vector<QPoint> expected{QPoint(100, 100)};
+    std::vector<QPointer<MyLabel>> pasted;
+    for (const int at : rows) {
+        SCOPED_TRACE(at);
+        const QPointer<MyLabel> holder = window->clipboardLabel;
+        key(Qt::Key_V);
+        expected.emplace_back(at, at);
+        EXPECT_EQ(positions(), expected);
+        MyLabel* last = window->label_vector.back();
+        // The clipboard's copy itself became the label; it is not freed.
+        EXPECT_EQ(last, holder.data());
+        pasted.emplace_back(last);
+        EXPECT_EQ(window->selectedLabel, last);
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_FALSE(last->isTransparent());
+        EXPECT_TRUE(window->label_vector[window->label_vector.size() - 2]->isTransparent());
+        EXPECT_EQ(last->shownText(), QStringLiteral("N.\u00BA 0041"));
+        EXPECT_EQ(last->desde, 41);
+        EXPECT_EQ(ui->Edit3->text(), QStringLiteral("41"));
+        // The clipboard holds a fresh copy where the pasted label lies.
+        ASSERT_NE(window->clipboardLabel, nullptr);
+        EXPECT_NE(window->clipboardLabel, last);
+        EXPECT_EQ(window->clipboardLabel->pos(), QPoint(at, at));
+        EXPECT_FALSE(window->clipboardLabel->isVisible());
+        // The target of the Edit commands is still the label that was copied.
+        EXPECT_EQ(window->focusedControl, original);
+        EXPECT_TRUE(window->isModified());
+    }
+    for (const QPointer<MyLabel>& label : pasted)
+        EXPECT_FALSE(label.isNull());
+    // Delete does nothing until a pasted label is pressed: the target is not the selected label.
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->label_vector.size(), 5u);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* qr = place(ltVariableQR, QPoint(300, 300));
+    MyLabel* text = place(ltVariableText, QPoint(100, 500));
+    ASSERT_TRUE(number && qr && text);
+    qr->vData = {QStringLiteral("A-1"), QStringLiteral("A-2")};
+
+    press(qr);
+    ASSERT_TRUE(window->resizeHandles->isShown());
+    ui->Guardar1->setEnabled(false);
+    const QPointer<MyLabel> cut(qr);
+    key(Qt::Key_X);
+    EXPECT_TRUE(cut.isNull());
+    EXPECT_EQ(window->label_vector, (std::vector<MyLabel*>{number, text}));
+    // The last label is selected and shown; the handles went with the QR label.
+    EXPECT_EQ(window->selectedLabel, text);
+    EXPECT_EQ(window->focusedControl, text);
+    EXPECT_FALSE(text->isTransparent());
+    EXPECT_FALSE(window->resizeHandles->isShown());
+    EXPECT_EQ(ui->PageControl2->currentWidget(), ui->TabSheet5);
+    EXPECT_TRUE(window->isModified());
+    ASSERT_NE(window->clipboardLabel, nullptr);
+    EXPECT_EQ(window->clipboardLabel->type, ltVariableQR);
+
+    // Paste puts it back at the end, 10 pixels on, with its list and its handles.
+    key(Qt::Key_V);
+    ASSERT_EQ(window->label_vector.size(), 3u);
+    MyLabel* back = window->label_vector.back();
+    EXPECT_EQ(back->type, ltVariableQR);
+    EXPECT_EQ(back->pos(), QPoint(310, 310));
+    EXPECT_EQ(back->vData, (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(window->selectedLabel, back);
+    EXPECT_TRUE(window->resizeHandles->isShown());
+    EXPECT_EQ(window->resizeHandles->pictures()[0]->pos(), QPoint(307, 307));
+    EXPECT_EQ(ui->PageControl2->currentWidget(), ui->TabSheet7);
+    // The text label is no longer selected-looking.
+    EXPECT_TRUE(text->isTransparent());
+
+    // After a paste the copied label stays the target but is no longer the selected one: it is
+    // not cut.
+    press(number);
+    key(Qt::Key_C);
+    key(Qt::Key_V);
+    ASSERT_EQ(window->label_vector.size(), 4u);
+    key(Qt::Key_X);
+    EXPECT_EQ(window->label_vector.size(), 4u);
+
+    // Cutting the only label hides the panel; pasting shows it again.
+    ui->Guardar1->setEnabled(false);
+    ASSERT_TRUE(window->closeProject());
+    MyLabel* only = place(ltVariableImage, QPoint(50, 50));
+    ASSERT_NE(only, nullptr);
+    press(only);
+    key(Qt::Key_X);
+    EXPECT_TRUE(window->label_vector.empty());
+    EXPECT_EQ(window->selectedLabel, nullptr);
+    EXPECT_FALSE(ui->GroupBox4->isVisible());
+    window->focusedControl = window->clipboardLabel;
+    key(Qt::Key_V);
+    ASSERT_EQ(window->label_vector.size(), 1u);
+    EXPECT_EQ(window->label_vector[0]->pos(), QPoint(60, 60));
+    EXPECT_TRUE(ui->GroupBox4->isVisible());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
+    MyLabel* a = place(ltSequential, QPoint(100, 100));
+    MyLabel* b = place(ltVariableImage, QPoint(300, 100));
+    MyLabel* c = place(ltVariableText, QPoint(100, 400));
+    MyLabel* d = place(ltSequential, QPoint(100, 600));
+    ASSERT_TRUE(a && b && c && d);
+
+    // The middle one, by the key: the others keep their order, the last one is selected (not a
+    // neighbour).
+    press(b);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->label_vector, (std::vector<MyLabel*>{a, c, d}));
+    EXPECT_EQ(window->selectedLabel, d);
+    EXPECT_EQ(window->focusedControl, d);
+    EXPECT_FALSE(window->resizeHandles->isShown());
+    EXPECT_FALSE(d->isTransparent());
+
+    // The panel's delete button.
+    press(a);
+    ui->Guardar1->setEnabled(false);
+    QTest::mouseClick(ui->Button2, Qt::LeftButton);
+    EXPECT_EQ(window->label_vector, (std::vector<MyLabel*>{c, d}));
+    EXPECT_EQ(window->selectedLabel, d);
+    EXPECT_TRUE(window->isModified());
+
+    // The label's own pop-up: the label goes once the menu has returned.
+    press(c, Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), c->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(c, &menu);
+    ASSERT_TRUE(ui->LabelPopupMenu->isVisible());
+    const QPointer<MyLabel> popped(c);
+    QTest::mouseClick(ui->LabelPopupMenu, Qt::LeftButton, {},
+                      ui->LabelPopupMenu->actionGeometry(ui->LabelEliminar).center());
+    EXPECT_FALSE(popped.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popped.isNull(); }, 2000));
+    EXPECT_EQ(window->label_vector, std::vector<MyLabel*>{d});
+
+    // The last label: the panel hides, nothing is selected, the Edit commands have no target.
+    press(d);
+    ui->Eliminar1->trigger();
+    EXPECT_TRUE(window->label_vector.empty());
+    EXPECT_EQ(window->selectedLabel, nullptr);
+    EXPECT_EQ(window->focusedControl, nullptr);
+    EXPECT_FALSE(ui->GroupBox4->isVisible());
+    ui->Eliminar1->trigger();
+    ui->Eliminar_etiqueta->trigger();
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// With a property box focused, the Edit commands work on its text and commit it to the label at
+// once; the label clipboard is left alone.
+TEST_F(LabelClipboard, PasteInAPropertyBoxCommitsTheText) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    press(number);
+    key(Qt::Key_C);
+    ASSERT_NE(window->clipboardLabel, nullptr);
+
+    QApplication::clipboard()->setText(QStringLiteral("Lote "));
+    ui->Edit7->setFocus();
+    ASSERT_EQ(window->focusedControl, ui->Edit7);
+    ui->Guardar1->setEnabled(false);
+    key(Qt::Key_V);
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("Lote "));
+    EXPECT_EQ(number->textoPrevio, QStringLiteral("Lote "));
+    EXPECT_EQ(number->shownText(), QStringLiteral("Lote 0000"));
+    EXPECT_EQ(window->label_vector.size(), 1u);
+    EXPECT_TRUE(window->isModified());
+
+    // Delete from the Edit menu deletes the selected text of the box, not the label.
+    ui->Edit7->setSelection(0, 2);
+    ui->Eliminar1->trigger();
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("te "));
+    EXPECT_EQ(number->textoPrevio, QStringLiteral("te "));
+    EXPECT_EQ(window->label_vector.size(), 1u);
+
+    // Cut: the text goes to the system clipboard and out of the label.
+    ui->Edit7->selectAll();
+    key(Qt::Key_X);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("te "));
+    EXPECT_EQ(number->textoPrevio, QString());
+
+    // Copy takes the box's selection, and the label clipboard keeps its label.
+    const MyLabel* held = window->clipboardLabel;
+    ui->Edit8->setFocus();
+    QTest::keyClicks(ui->Edit8, QStringLiteral(" mm"));
+    ui->Edit8->selectAll();
+    key(Qt::Key_C);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" mm"));
+    EXPECT_EQ(window->clipboardLabel, held);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A key the window's commands take from every edit box goes to the box when the command would not
+// act from it.
+TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+
+    // Copy and paste in the sheet count: its text twice.
+    ui->Edit10->setFocus();
+    QTest::keyClicks(ui->Edit10, QStringLiteral("12"));
+    key(Qt::Key_A);
+    key(Qt::Key_C);
+    key(Qt::Key_End, Qt::NoModifier);
+    key(Qt::Key_V);
+    EXPECT_EQ(ui->Edit10->text(), QStringLiteral("1212"));
+    EXPECT_EQ(window->n_pliegos, 1212u);
+    EXPECT_EQ(number->nPliegos, 1212u);
+    EXPECT_EQ(window->label_vector.size(), 1u);
+    EXPECT_EQ(window->clipboardLabel, nullptr);
+    // No label moves from this page: Ctrl+Left is a word to the left.
+    key(Qt::Key_Left);
+    EXPECT_EQ(ui->Edit10->cursorPosition(), 0);
+    EXPECT_EQ(number->pos(), QPoint(100, 100));
+
+    // A box that is not the Edit commands' target: an alignment button took that role, but the
+    // keyboard stayed in the prefix box.
+    ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+    press(number);
+    key(Qt::Key_C);
+    ASSERT_NE(window->clipboardLabel, nullptr);
+    MyLabel* held = window->clipboardLabel;
+    ui->Edit7->setFocus();
+    QTest::keyClicks(ui->Edit7, QStringLiteral("Ab"));
+    QTest::mouseClick(ui->AlignBtnCenter, Qt::LeftButton);
+    ASSERT_EQ(window->focusedControl, ui->AlignBtnCenter);
+    ASSERT_EQ(QApplication::focusWidget(), ui->Edit7);
+    ui->Edit7->selectAll();
+    key(Qt::Key_C);
+    key(Qt::Key_End, Qt::NoModifier);
+    key(Qt::Key_V);
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("AbAb"));
+    EXPECT_EQ(window->clipboardLabel, held);
+    EXPECT_EQ(window->label_vector.size(), 1u);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(LabelClipboard, TheSheetPopupPastesTheLabelClipboard) {
+    rightClickSheet(QPoint(400, 400));
+    ASSERT_TRUE(ui->PanelPopupMenu->isVisible());
+    EXPECT_FALSE(ui->Pegar2->isEnabled());
+    EXPECT_TRUE(ui->EliminarImagendeFondo1->isEnabled());
+    ui->PanelPopupMenu->hide();
+
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    press(number);
+    key(Qt::Key_C);
+    // Over the background picture too.
+    ui->Image1->setGeometry(0, 0, 500, 500);
+    ui->Image1->show();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 300),
+                           ui->Image1->mapToGlobal(QPoint(300, 300)));
+    QApplication::sendEvent(ui->Image1, &menu);
+    ASSERT_TRUE(ui->PanelPopupMenu->isVisible());
+    EXPECT_TRUE(ui->Pegar2->isEnabled());
+
+    // Paste Label pastes the label even while a property box is the Edit commands' target; the
+    // box's pending text reaches the label it was typed for first.
+    ui->Edit3->setFocus();
+    ui->Edit3->selectAll();
+    QTest::keyClicks(ui->Edit3, QStringLiteral("7"));
+    QApplication::clipboard()->setText(QStringLiteral("999"));
+    QTest::mouseClick(ui->PanelPopupMenu, Qt::LeftButton, {},
+                      ui->PanelPopupMenu->actionGeometry(ui->Pegar2).center());
+    ASSERT_EQ(window->label_vector.size(), 2u);
+    EXPECT_EQ(window->label_vector[1]->pos(), QPoint(110, 110));
+    EXPECT_EQ(number->desde, 7);
+    EXPECT_EQ(window->label_vector[1]->desde, 0);
+    EXPECT_EQ(ui->Edit3->text(), QStringLiteral("0"));
+
+    // A new document empties the clipboard.
+    ui->Guardar1->setEnabled(false);
+    ui->Nuevo1->trigger();
+    EXPECT_EQ(window->clipboardLabel, nullptr);
+    rightClickSheet(QPoint(400, 400));
+    EXPECT_FALSE(ui->Pegar2->isEnabled());
+    ui->PanelPopupMenu->hide();
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// While a run prints the labels, no key, menu or pop-up cuts, pastes or deletes one.
+TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    press(number);
+    key(Qt::Key_C);
+    ui->Edit10->setText(QStringLiteral("1"));
+    window->focusedControl = number;
+    prompt.files.push_back(folder.filePath(QStringLiteral("run.pdf")));
+
+    bool ran = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        ran = true;
+        ASSERT_TRUE(printRunActive());
+        window->selectedLabel = number;
+        for (const Qt::Key k : {Qt::Key_X, Qt::Key_V, Qt::Key_Delete})
+            QTest::keyClick(window.get(), k, Qt::ControlModifier);
+        rightClickSheet(QPoint(400, 400));
+        EXPECT_FALSE(ui->Pegar2->isEnabled());
+        ui->Pegar2->trigger();
+        ui->PanelPopupMenu->hide();
+        ui->Eliminar_etiqueta->trigger();
+        EXPECT_EQ(window->label_vector, std::vector<MyLabel*>{number});
+    });
+    window->printSheets(1, 1, 1, true);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(window->label_vector, std::vector<MyLabel*>{number});
+    // Afterwards they work again.
+    window->focusedControl = number;
+    ui->Pegar1->trigger();
+    EXPECT_EQ(window->label_vector.size(), 2u);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+} // namespace
