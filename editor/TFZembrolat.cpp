@@ -378,6 +378,8 @@ void TFZembrolat::closeAfterPrintRun() {
 }
 
 void TFZembrolat::FormCloseQuery(bool& canClose) {
+    // The close box opens no menu: what was typed is committed here, before the question.
+    Archivo1Click();
     if (isModified() && askSaveChanges() == idCancel) canClose = false;
 }
 

@@ -364,6 +364,8 @@ void TFZembrolat::openProject(const QString& path) {
         file = prompter().openFileName(this, OpenDialog1, QString());
         if (file.isEmpty()) return;
     }
+    // A drop or the command line opens no menu: what was typed is committed before the question.
+    Archivo1Click();
     if (askSaveChanges() == idCancel) return;
     loadProject(file);
 }
