@@ -106,11 +106,13 @@ void TFZembrolat::setupPropertyPanel() {
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
                             ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit11}) {
         edit->installEventFilter(this);
-        // Whatever changes a box's text at the user's hand (the box's own menu, the middle
-        // button, dropped text) makes it the pending edit, as typing does.
+        // Whatever changes a box's text at the user's hand (typing, deleting, the box's own menu,
+        // the middle button, dropped text) makes it the pending edit and the document modified,
+        // so that Save is there to commit and write it.
         connect(edit, &QLineEdit::textEdited, this, [this, edit] {
             pendingEdit = edit;
             focusedControl = edit;
+            markModified();
         });
     }
     connect(ui->Edit6, &QLineEdit::textEdited, this,

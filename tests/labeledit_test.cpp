@@ -361,7 +361,7 @@ TEST_F(SheetEditing, CtrlAndTheArrowsNudgeOnThisPageOnly) {
 }
 
 // Every way of committing an edit: the text typed into the From box reaches the label that was
-// selected when it was typed, and marks the document modified even when typing did not.
+// selected when it was typed, and marks the document modified.
 TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
     setModalRunner([](QDialog&) { return int(QDialog::Rejected); });
     const struct {
@@ -411,12 +411,14 @@ TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
         second->desde = 500;
         pressLabel(first);
         ASSERT_EQ(ui->Edit3->text(), QStringLiteral("123"));
-        // A saved document, then a deletion only: typing did not modify it.
+        // A saved document, then a deletion only: it modifies the document; the commit marks it
+        // modified by itself too, which shows once the mark is taken away again.
         ui->Guardar1->setEnabled(false);
         ui->Edit3->setFocus();
         QTest::keyClick(ui->Edit3, Qt::Key_End);
         QTest::keyClick(ui->Edit3, Qt::Key_Backspace);
-        ASSERT_FALSE(window->isModified());
+        ASSERT_TRUE(window->isModified());
+        ui->Guardar1->setEnabled(false);
         ASSERT_EQ(first->desde, 123);
 
         row.trigger(*this);
@@ -476,6 +478,17 @@ TEST_F(SheetEditing, CtrlSSavesTheTypedValue) {
     ASSERT_TRUE(saved.ok) << saved.error.message().toStdString();
     ASSERT_EQ(saved.data.labels.size(), 1u);
     EXPECT_EQ(saved.data.labels[0].desde, 4711);
+
+    // A deletion alone is an edit to save too.
+    QTest::keyClick(ui->Edit3, Qt::Key_End);
+    QTest::keyClick(ui->Edit3, Qt::Key_Backspace);
+    EXPECT_TRUE(window->isModified());
+    QTest::keyClick(ui->Edit3, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->isModified());
+    const ProjectParseResult shortened = loadProjectFile(file);
+    ASSERT_TRUE(shortened.ok) << shortened.error.message().toStdString();
+    ASSERT_EQ(shortened.data.labels.size(), 1u);
+    EXPECT_EQ(shortened.data.labels[0].desde, 471);
 }
 
 // The close box, and a project opened over the document by a drop (a project named on the command
