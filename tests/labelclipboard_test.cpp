@@ -338,9 +338,11 @@ TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {
     EXPECT_EQ(number->nPliegos, 1212u);
     EXPECT_EQ(window->label_vector.size(), 1u);
     EXPECT_EQ(window->clipboardLabel, nullptr);
-    // No label moves from this page: Ctrl+Left is a word to the left.
+    // No label moves from this page: Ctrl+Left and Ctrl+Right move by words.
     key(Qt::Key_Left);
     EXPECT_EQ(ui->Edit10->cursorPosition(), 0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(ui->Edit10->cursorPosition(), 4);
     EXPECT_EQ(number->pos(), QPoint(100, 100));
 
     // A box that is not the Edit commands' target: an alignment button took that role, but the
