@@ -148,14 +148,24 @@ void TFZembrolat::editVariableData() {
             label->formatVariableText(first);
             label->drawText();
             break;
-        case ltVariableImage:
+        case ltVariableImage: {
             if (isFailedItem(0)) {
                 showPlaceholder(label);
                 break;
             }
+            const auto failed = [&](const QString& shown, const QString& error) {
+                showMessageDialog(this, first + QStringLiteral("\n\n") + shown, langText(160));
+                // The box lets deferred commands run, which may have taken the label away.
+                if (!alive) return;
+                showPlaceholder(label);
+                label->recordFailedItem(0);
+                label->itemErrors[first] = error;
+            };
             try {
                 label->bitmap = QImage();
                 ImageLoadResult loaded = loadImageFile(first);
+                // Converting a document lets commands run too.
+                if (!alive) return;
                 if (loaded.ok) {
                     label->bitmap = std::move(loaded.image);
                     paintLabelBitmap(label);
@@ -163,19 +173,13 @@ void TFZembrolat::editVariableData() {
                     paintBrokenImage(label);
                 }
             } catch (const ImageFormatException& e) {
-                showMessageDialog(this, first + QStringLiteral("\n\n") + langText(25),
-                                  langText(160));
-                showPlaceholder(label);
-                label->recordFailedItem(0);
-                label->itemErrors[first] = QString::fromUtf8(e.what());
+                failed(langText(25), QString::fromUtf8(e.what()));
             } catch (const Exception& e) {
-                showMessageDialog(this, first + QStringLiteral("\n\n") + e.message(),
-                                  langText(160));
-                showPlaceholder(label);
-                label->recordFailedItem(0);
-                label->itemErrors[first] = e.message();
+                failed(e.message(), e.message());
             }
+            if (!alive) return;
             break;
+        }
         case ltVariableQR:
         case ltSequential:
             label->bitmap = QImage();
@@ -231,6 +235,16 @@ void TFZembrolat::ListBox2Click() {
     if (!label || label->type != ltVariableImage || row < 0) return;
     const QString path = ui->ListBox2->itemText(row);
     const QPointer<MyLabel> alive(label);
+    const auto failed = [&](const QString& shown, const QString& error) {
+        if (!alive) return;
+        prompter().ask(this, path + QStringLiteral("\n\n") + shown, QStringLiteral("Error"),
+                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        // The box lets deferred commands run, which may have taken the label away.
+        if (!alive) return;
+        showPlaceholder(label);
+        label->recordFailedItem(uint32_t(row));
+        label->itemErrors[path] = error;
+    };
     try {
         if (label->failedItems.contains(uint32_t(row))) {
             showPlaceholder(label);
@@ -251,19 +265,9 @@ void TFZembrolat::ListBox2Click() {
         ui->ListBox2->setFocus();
         ui->StatusBar1->showMessage(path);
     } catch (const ImageFormatException& e) {
-        if (!alive) return;
-        prompter().ask(this, path + QStringLiteral("\n\n") + langText(25), QStringLiteral("Error"),
-                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        showPlaceholder(label);
-        label->recordFailedItem(uint32_t(row));
-        label->itemErrors[path] = QString::fromUtf8(e.what());
+        failed(langText(25), QString::fromUtf8(e.what()));
     } catch (const Exception& e) {
-        if (!alive) return;
-        prompter().ask(this, path + QStringLiteral("\n\n") + e.message(), QStringLiteral("Error"),
-                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        showPlaceholder(label);
-        label->recordFailedItem(uint32_t(row));
-        label->itemErrors[path] = e.message();
+        failed(e.message(), e.message());
     }
 }
 
