@@ -6,8 +6,11 @@
 #include "editor/TFZembrolat.h"
 
 #include "platform/guard.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
+#include "sheet/strings.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -150,6 +153,11 @@ void TFZembrolat::Eliminar1Click() {
 
 void TFZembrolat::pasteLabel() {
     if (!clipboardLabel) return;
+    // One label more could be saved, but the file could never be opened again.
+    if (label_vector.size() >= size_t(maxProjectLabels)) {
+        showMessageDialog(this, labelLimitText(), langText(78));
+        return;
+    }
     if (selectedLabel) selectedLabel->clearHighlight();
     MyLabel* label = clipboardLabel;
     selectedLabel = label;

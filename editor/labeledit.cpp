@@ -10,8 +10,11 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
+#include "sheet/projectfile.h"
 #include "sheet/qrcode.h"
+#include "sheet/strings.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -223,6 +226,12 @@ void TFZembrolat::Shape1MouseDown(QMouseEvent* event) {
 }
 
 void TFZembrolat::createLabelAtCursor(QPoint globalPos) {
+    // One label more could be saved, but the file could never be opened again.
+    if (label_vector.size() >= size_t(maxProjectLabels)) {
+        endPlacingLook();
+        showMessageDialog(this, labelLimitText(), langText(78));
+        return;
+    }
     if (selectedLabel) selectedLabel->hideSelection();
     const LabelType kind =
         LabelType(std::clamp(pendingLabelType, int32_t(ltSequential), int32_t(ltVariableQR)));
