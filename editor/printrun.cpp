@@ -243,7 +243,9 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
          ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
          ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,
-         ui->Image_Up, ui->Image_Down, placingClick},
+         ui->Image_Up, ui->Image_Down, placingClick,
+         // A copy would hold the value of the sheet being printed.
+         ui->Copiar1, ui->LabelCopy},
         resizeHandles ? resizeHandles->pictures() : std::array<QWidget*, kHandleCount>{});
 
     // Every copy is a page of its own: the driver makes one.

@@ -464,7 +464,8 @@ TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
     EXPECT_TRUE(uncaught.empty());
 }
 
-// While a run prints the labels, no key, menu or pop-up cuts, pastes or deletes one.
+// While a run prints the labels, no key, menu or pop-up cuts, copies, pastes or deletes one (a
+// copy would hold the value of the sheet being printed).
 TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -481,8 +482,11 @@ TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
         ran = true;
         ASSERT_TRUE(printRunActive());
         window->selectedLabel = number;
-        for (const Qt::Key k : {Qt::Key_X, Qt::Key_V, Qt::Key_Delete})
+        MyLabel* const held = window->clipboardLabel;
+        for (const Qt::Key k : {Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_Delete})
             QTest::keyClick(window.get(), k, Qt::ControlModifier);
+        ui->LabelCopy->trigger();
+        EXPECT_EQ(window->clipboardLabel, held);
         rightClickSheet(QPoint(400, 400));
         EXPECT_FALSE(ui->Pegar2->isEnabled());
         ui->Pegar2->trigger();
