@@ -493,7 +493,7 @@ void TFDatoVariable::showSelectedThumbnail() {
 }
 
 void TFDatoVariable::showThumbnail(const QString& text) {
-    ++thumbnailGeneration;
+    ++*thumbnailGeneration;
     thumbnailTimer->stop();
     thumbnailWorking = false;
     thumbnailText.clear();
@@ -519,7 +519,8 @@ bool TFDatoVariable::thumbnailPending() const {
 void TFDatoVariable::startThumbnailWork() {
     const QString text = thumbnailText;
     if (text.isEmpty()) return;
-    const uint64_t generation = thumbnailGeneration;
+    const std::shared_ptr<const std::atomic<uint64_t>> newest = thumbnailGeneration;
+    const uint64_t generation = *newest;
     const bool image = listKind == ltVariableImage;
     const double dpi = logicalDpi;
     const QSize box = ui->ImgThumbnail->size();
@@ -527,10 +528,13 @@ void TFDatoVariable::startThumbnailWork() {
     thumbnailWorking = true;
     thumbnailWorkers.run<ThumbnailOutcome>(
         [=](const std::function<bool()>&) {
+            // The user has moved on while this waited for a thread: a picture nobody will see is
+            // not decoded.
+            if (*newest != generation) return ThumbnailOutcome();
             return image ? makeImageThumbnail(text, dpi, box) : makeQrThumbnail(text, qrWidth);
         },
         [this, generation, text](ThumbnailOutcome& outcome) {
-            if (generation != thumbnailGeneration) return;
+            if (generation != *thumbnailGeneration) return;
             thumbnailWorking = false;
             applyThumbnail(text, outcome);
         });

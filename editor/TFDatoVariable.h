@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -171,7 +172,9 @@ private:
     int qrLabelWidth = 0;
     QTimer* thumbnailTimer = nullptr;
     QString thumbnailText;
-    uint64_t thumbnailGeneration = 0;
+    // The number of the newest thumbnail request; its workers read it to skip superseded work.
+    std::shared_ptr<std::atomic<uint64_t>> thumbnailGeneration =
+        std::make_shared<std::atomic<uint64_t>>(0);
     bool thumbnailWorking = false;
-    WorkerMailbox thumbnailWorkers{this};
+    WorkerMailbox thumbnailWorkers{this, WorkerPool::Thumbnails};
 };
