@@ -161,6 +161,8 @@ private:
     void forgetBadPaths(int top, int bottom);
     void startThumbnailWork();
     void markBad(const QString& path, const QString& problem);
+    // A bad path's thumbnail: the broken picture, the problems marker and the path's problem.
+    void showBadPath(const QString& path);
 
     ImagePathChecks* checks;
     ItemGridModel* model;

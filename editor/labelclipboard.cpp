@@ -41,9 +41,6 @@ private:
 } // namespace
 
 void TFZembrolat::setupLabelClipboard() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     // After the Edit menu's own handler (connected earlier), which commits the pending edit.
     connect(ui->Cortar1, &QAction::triggered, this, guarded(&TFZembrolat::Cortar1Click));
     connect(ui->Copiar1, &QAction::triggered, this, guarded(&TFZembrolat::Copiar1Click));
@@ -95,6 +92,13 @@ bool holdsFocus(const QLineEdit* box) {
 
 } // namespace
 
+void TFZembrolat::commitChangedBox(QLineEdit* box) {
+    // At once, in the label; the sheet count takes its text through its own change handler.
+    if (!isPropertyBox(box)) return;
+    pendingEdit = box;
+    ActualizaLabel(box);
+}
+
 void TFZembrolat::Copiar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->copy();
@@ -109,12 +113,7 @@ void TFZembrolat::Copiar1Click() {
 void TFZembrolat::Pegar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->paste();
-        // A property box commits the pasted text to the label at once; the sheet count takes it
-        // through its own change handler.
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
     } else if (targetLabel(focusedControl)) {
         pasteLabel();
     }
@@ -124,10 +123,7 @@ void TFZembrolat::Pegar1Click() {
 void TFZembrolat::Cortar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->cut();
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
         return;
     }
     MyLabel* label = targetLabel(focusedControl);
@@ -141,10 +137,7 @@ void TFZembrolat::Eliminar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         if (!holdsFocus(box)) return;
         if (box->hasSelectedText()) box->del();
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
         return;
     }
     MyLabel* label = targetLabel(focusedControl);

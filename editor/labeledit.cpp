@@ -31,10 +31,6 @@
 
 namespace {
 
-bool isPictureLabel(const MyLabel* label) {
-    return label->type == ltVariableImage || label->type == ltVariableQR;
-}
-
 QPoint globalPoint(const QMouseEvent* event) {
     return event->globalPosition().toPoint();
 }
@@ -56,13 +52,14 @@ void redrawPictureLabel(MyLabel* label) {
     }
 }
 
+std::function<void()> TFZembrolat::guarded(void (TFZembrolat::*handler)()) {
+    return guardedSlot(this, handler);
+}
+
 void TFZembrolat::setupLabelEditing() {
     resizeHandles = std::make_unique<ResizeHandles>(this);
     resizeHandles->setParent(ui->Panel2);
 
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->Etiqueta, &QPushButton::clicked, this, guarded(&TFZembrolat::EtiquetaClick));
     connect(ui->Sequential1, &QAction::triggered, this, guarded(&TFZembrolat::Sequential1Click));
     connect(ui->Variabledata1, &QAction::triggered, this,
@@ -221,7 +218,7 @@ void TFZembrolat::Shape1MouseDown(QMouseEvent* event) {
     if (pendingEdit) ActualizaLabel(pendingEdit);
     if (selectedLabel) {
         selectedLabel->clearHighlight();
-        if (!isPictureLabel(selectedLabel)) selectedLabel->drawSelectionFrame();
+        if (!isPictureKind(selectedLabel->type)) selectedLabel->drawSelectionFrame();
     }
 }
 
@@ -345,7 +342,7 @@ void nudgeSelectedLabel(TFZembrolat& window, QPoint step) {
     label->drawSelectionFrame();
     label->move(*to);
     // Handles showing around the label go with it.
-    if (isPictureLabel(label) && window.resizeHandles && window.resizeHandles->isShown())
+    if (isPictureKind(label->type) && window.resizeHandles && window.resizeHandles->isShown())
         label->showSelection();
     window.showLabelPosition(label);
     window.ui->Guardar1->setEnabled(true);
@@ -403,7 +400,8 @@ void TFZembrolat::PiruloMouseDown(QObject* sender, QMouseEvent* event) {
 
 void TFZembrolat::PiruloMouseMove(QObject* sender, QMouseEvent* event) {
     if (handleTag(resizeHandles.get(), sender) == 0 || !handleDragActive ||
-        !(event->buttons() & Qt::LeftButton) || !selectedLabel || !isPictureLabel(selectedLabel))
+        !(event->buttons() & Qt::LeftButton) || !selectedLabel ||
+        !isPictureKind(selectedLabel->type))
         return;
     MyLabel* label = selectedLabel;
     const HandleDragStep step =
@@ -429,6 +427,6 @@ void TFZembrolat::PiruloMouseUp(QObject*, QMouseEvent*) {
 
 void TFZembrolat::TimerQRTimer() {
     TimerQR->stop();
-    if (!selectedLabel || !isPictureLabel(selectedLabel)) return;
+    if (!selectedLabel || !isPictureKind(selectedLabel->type)) return;
     redrawPictureLabel(selectedLabel);
 }

@@ -128,23 +128,15 @@ private:
 
 // The message of a failure inside the job.
 QString printFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        return langText(95) + QLatin1Char('\n') + e.message();
-    } catch (const std::exception& e) {
-        return langText(95) + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
-    } catch (...) {
+    const FailureMessage message = failureMessage(failure);
+    if (message.kind == FailureMessage::Kind::Other)
         return langText(95) + QStringLiteral("\n\n") + getLastErrorText();
-    }
+    return langText(95) + QLatin1Char('\n') + message.text;
 }
 
 } // namespace
 
 void TFZembrolat::setupPrintRun() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->Imprimir1, &QAction::triggered, this, guarded(&TFZembrolat::Imprimir1Click));
     connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TFZembrolat::Imprimir1Click));
     connect(ui->SpeedButton3, &QToolButton::clicked, this,
