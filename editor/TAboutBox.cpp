@@ -2,6 +2,7 @@
 
 #include "platform/shellopen.h"
 #include "platform/version.h"
+#include "sheet/dialogfit.h"
 #include "sheet/strings.h"
 
 #include "ui_TAboutBox.h"
@@ -20,8 +21,7 @@ void openProductWebPage() {
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    showCloseBoxOnly(this);
 
     ui->ProductName->setText(langText(78));
     QPalette box = palette();

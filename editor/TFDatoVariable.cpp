@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/shellopen.h"
+#include "sheet/dialogfit.h"
 #include "sheet/imagedecode.h"
 #include "sheet/imagelist.h"
 #include "sheet/itemlist.h"
@@ -92,9 +93,7 @@ TFDatoVariable::TFDatoVariable(QWidget* owner, const ItemListBox* listBox, MyLab
     : QDialog(owner), ui(std::make_unique<Ui::TFDatoVariable>()), editedLabel(label),
       listKind(label->type), checks(new ImagePathChecks(this)), model(new ItemGridModel(this)) {
     ui->setupUi(this);
-    // A title bar with the close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    showCloseBoxOnly(this);
     ui->ImgThumbnail->resize(thumbnailSize);
     ui->gridImageList->setModel(model);
     if (listKind == ltVariableImage)
@@ -165,11 +164,10 @@ TFDatoVariable::TFDatoVariable(QWidget* owner, const ItemListBox* listBox, MyLab
         if (newlyBad && !ui->LabelProblemas->isVisible() && firstBadRow())
             ui->LabelProblemas->show();
     });
-    connect(ui->BtnOK, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { BtnOKClick(); }); });
+    connect(ui->BtnOK, &QPushButton::clicked, this, guardedSlot(this, &TFDatoVariable::BtnOKClick));
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BtnDir, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { readDirectory(); }); });
+            guardedSlot(this, &TFDatoVariable::readDirectory));
 
     // The wheel and the thumbnail's double-click.
     installEventFilter(this);
@@ -214,8 +212,7 @@ void TFDatoVariable::setupMenus() {
     addActions({ui->Cut1, ui->Copy1, ui->Paste1, ui->SelectAll1});
 
     const auto bind = [this](QAction* action, void (TFDatoVariable::*command)()) {
-        connect(action, &QAction::triggered, this,
-                [this, command] { runGuarded([this, command] { (this->*command)(); }); });
+        connect(action, &QAction::triggered, this, guardedSlot(this, command));
     };
     bind(ui->ReadDirectory1, &TFDatoVariable::readDirectory);
     for (QAction* action : {ui->Cut1, ui->Cut2})
@@ -391,7 +388,7 @@ void TFDatoVariable::showProblemsMarker(bool emptyErrorWhenNone) {
 
 void TFDatoVariable::refreshAfterChange(bool emptyErrorWhenNone) {
     if (listKind == ltVariableImage) showProblemsMarker(emptyErrorWhenNone);
-    if (listKind == ltVariableImage || listKind == ltVariableQR) showSelectedThumbnail();
+    if (isPictureKind(listKind)) showSelectedThumbnail();
 }
 
 void TFDatoVariable::BtnOKClick() {
@@ -477,12 +474,12 @@ bool TFDatoVariable::firstBadRow() {
 }
 
 void TFDatoVariable::gridImageListSelectCell(int row) {
-    if (listKind != ltVariableImage && listKind != ltVariableQR) return;
+    if (!isPictureKind(listKind)) return;
     showThumbnail(model->grid().cell(row));
 }
 
 void TFDatoVariable::showSelectedThumbnail() {
-    if (listKind != ltVariableImage && listKind != ltVariableQR) return;
+    if (!isPictureKind(listKind)) return;
     const QString text = model->grid().cell(ui->gridImageList->currentIndex().row());
     if (text.isEmpty()) {
         showThumbnail(text);
@@ -493,7 +490,7 @@ void TFDatoVariable::showSelectedThumbnail() {
 }
 
 void TFDatoVariable::showThumbnail(const QString& text) {
-    ++thumbnailGeneration;
+    ++*thumbnailGeneration;
     thumbnailTimer->stop();
     thumbnailWorking = false;
     thumbnailText.clear();
@@ -502,9 +499,7 @@ void TFDatoVariable::showThumbnail(const QString& text) {
         return;
     }
     if (listKind == ltVariableImage && badPaths().contains(text)) {
-        showBrokenThumbnail();
-        ui->LabelProblemas->show();
-        ui->EditError->setText(pathProblems().value(text));
+        showBadPath(text);
         return;
     }
     // Decoding waits until the user stops on a row.
@@ -519,7 +514,8 @@ bool TFDatoVariable::thumbnailPending() const {
 void TFDatoVariable::startThumbnailWork() {
     const QString text = thumbnailText;
     if (text.isEmpty()) return;
-    const uint64_t generation = thumbnailGeneration;
+    const std::shared_ptr<const std::atomic<uint64_t>> newest = thumbnailGeneration;
+    const uint64_t generation = *newest;
     const bool image = listKind == ltVariableImage;
     const double dpi = logicalDpi;
     const QSize box = ui->ImgThumbnail->size();
@@ -527,10 +523,13 @@ void TFDatoVariable::startThumbnailWork() {
     thumbnailWorking = true;
     thumbnailWorkers.run<ThumbnailOutcome>(
         [=](const std::function<bool()>&) {
+            // The user has moved on while this waited for a thread: a picture nobody will see is
+            // not decoded.
+            if (*newest != generation) return ThumbnailOutcome();
             return image ? makeImageThumbnail(text, dpi, box) : makeQrThumbnail(text, qrWidth);
         },
         [this, generation, text](ThumbnailOutcome& outcome) {
-            if (generation != thumbnailGeneration) return;
+            if (generation != *thumbnailGeneration) return;
             thumbnailWorking = false;
             applyThumbnail(text, outcome);
         });
@@ -539,6 +538,12 @@ void TFDatoVariable::startThumbnailWork() {
 void TFDatoVariable::markBad(const QString& path, const QString& problem) {
     badPaths().insert(path);
     pathProblems().insert(path, problem);
+}
+
+void TFDatoVariable::showBadPath(const QString& path) {
+    showBrokenThumbnail();
+    ui->LabelProblemas->show();
+    ui->EditError->setText(pathProblems().value(path));
 }
 
 void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outcome) {
@@ -551,22 +556,16 @@ void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outco
     }
     // Found bad meanwhile (a paint got the answer first): shown as such.
     if (badPaths().contains(text)) {
-        showBrokenThumbnail();
-        ui->LabelProblemas->show();
-        ui->EditError->setText(pathProblems().value(text));
+        showBadPath(text);
         return;
     }
     switch (outcome.kind) {
     case Kind::Missing:
-    case Kind::NotListed: {
-        const QString message =
-            text + QStringLiteral(" - ") + langText(outcome.kind == Kind::Missing ? 90 : 25);
-        ui->EditError->setText(message);
-        markBad(text, message);
-        showBrokenThumbnail();
-        ui->LabelProblemas->show();
+    case Kind::NotListed:
+        markBad(text,
+                text + QStringLiteral(" - ") + langText(outcome.kind == Kind::Missing ? 90 : 25));
+        showBadPath(text);
         break;
-    }
     case Kind::Picture:
         thumbnail = std::move(outcome.image);
         try {
@@ -581,10 +580,8 @@ void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outco
         break;
     case Kind::NotDecoded:
         thumbnail = QImage();
-        showBrokenThumbnail();
         markBad(text, outcome.message);
-        ui->LabelProblemas->show();
-        ui->EditError->setText(outcome.message);
+        showBadPath(text);
         break;
     case Kind::LoadRaised:
         // An error raised while loading leaves the problems marker as it was.
@@ -593,10 +590,8 @@ void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outco
         showBrokenThumbnail();
         break;
     case Kind::FormatRaised:
-        ui->EditError->setText(outcome.message);
         markBad(text, outcome.message);
-        showBrokenThumbnail();
-        ui->LabelProblemas->show();
+        showBadPath(text);
         break;
     case Kind::Symbol:
     case Kind::NoSymbol:

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -160,6 +161,8 @@ private:
     void forgetBadPaths(int top, int bottom);
     void startThumbnailWork();
     void markBad(const QString& path, const QString& problem);
+    // A bad path's thumbnail: the broken picture, the problems marker and the path's problem.
+    void showBadPath(const QString& path);
 
     ImagePathChecks* checks;
     ItemGridModel* model;
@@ -171,7 +174,9 @@ private:
     int qrLabelWidth = 0;
     QTimer* thumbnailTimer = nullptr;
     QString thumbnailText;
-    uint64_t thumbnailGeneration = 0;
+    // The number of the newest thumbnail request; its workers read it to skip superseded work.
+    std::shared_ptr<std::atomic<uint64_t>> thumbnailGeneration =
+        std::make_shared<std::atomic<uint64_t>>(0);
     bool thumbnailWorking = false;
-    WorkerMailbox thumbnailWorkers{this};
+    WorkerMailbox thumbnailWorkers{this, WorkerPool::Thumbnails};
 };

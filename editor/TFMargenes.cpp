@@ -1,6 +1,7 @@
 #include "editor/TFMargenes.h"
 
 #include "editor/TFZembrolat.h"
+#include "sheet/dialogfit.h"
 #include "sheet/margins.h"
 #include "sheet/strings.h"
 
@@ -29,8 +30,7 @@ TFMargenes::TFMargenes(TFZembrolat* owner, const QImage& image, QMargins* borde,
     : QDialog(owner), ui(std::make_unique<Ui::TFMargenes>()), window(owner), image(image),
       callerBorde(borde), callerFit(fit) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    showCloseBoxOnly(this);
     handlersArmed = false;
     if (borde) this->borde = *borde;
     if (fit) fitMode = *fit;

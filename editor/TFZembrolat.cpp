@@ -308,9 +308,6 @@ void TFZembrolat::setupControls() {
 }
 
 void TFZembrolat::setupCommands() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     // Opening the File, Edit or Help menu commits the edit in progress. A shortcut opens no menu,
     // so every command of those menus does it too, before its own handler (connected later).
     for (QMenu* menu : {ui->Archivo1, ui->Edicin1, ui->Ayuda1}) {
@@ -378,6 +375,8 @@ void TFZembrolat::closeAfterPrintRun() {
 }
 
 void TFZembrolat::FormCloseQuery(bool& canClose) {
+    // The close box opens no menu: what was typed is committed here, before the question.
+    Archivo1Click();
     if (isModified() && askSaveChanges() == idCancel) canClose = false;
 }
 

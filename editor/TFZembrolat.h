@@ -505,6 +505,12 @@ private:
     void selectCheckedLabel(int index, bool focusIncrement);
     void runCommandsAfterPrintRun();
     std::vector<std::function<void()>> commandsAfterPrintRun;
+
+    // Shared by the window's command code.
+    // A slot that runs one of the window's handlers through runGuarded.
+    std::function<void()> guarded(void (TFZembrolat::*handler)());
+    // A property box whose text a command (Paste, Cut, Delete) changed: commits it to the label.
+    void commitChangedBox(QLineEdit* box);
 };
 
 // A caption with accelerator marks as a plain label shows it: "&&" is one "&", a lone "&" goes.

@@ -14,9 +14,6 @@
 #include "ui_TFZembrolat.h"
 
 void TFZembrolat::setupBackgroundCommands() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->BtnAbrirImagen, &QToolButton::clicked, this,
             guarded(&TFZembrolat::BtnAbrirImagenClick));
     connect(ui->SpeedButton4, &QToolButton::clicked, this,

@@ -6,8 +6,11 @@
 #include "editor/TFZembrolat.h"
 
 #include "platform/guard.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
+#include "sheet/strings.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -38,9 +41,6 @@ private:
 } // namespace
 
 void TFZembrolat::setupLabelClipboard() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     // After the Edit menu's own handler (connected earlier), which commits the pending edit.
     connect(ui->Cortar1, &QAction::triggered, this, guarded(&TFZembrolat::Cortar1Click));
     connect(ui->Copiar1, &QAction::triggered, this, guarded(&TFZembrolat::Copiar1Click));
@@ -92,6 +92,13 @@ bool holdsFocus(const QLineEdit* box) {
 
 } // namespace
 
+void TFZembrolat::commitChangedBox(QLineEdit* box) {
+    // At once, in the label; the sheet count takes its text through its own change handler.
+    if (!isPropertyBox(box)) return;
+    pendingEdit = box;
+    ActualizaLabel(box);
+}
+
 void TFZembrolat::Copiar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->copy();
@@ -106,12 +113,7 @@ void TFZembrolat::Copiar1Click() {
 void TFZembrolat::Pegar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->paste();
-        // A property box commits the pasted text to the label at once; the sheet count takes it
-        // through its own change handler.
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
     } else if (targetLabel(focusedControl)) {
         pasteLabel();
     }
@@ -121,10 +123,7 @@ void TFZembrolat::Pegar1Click() {
 void TFZembrolat::Cortar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->cut();
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
         return;
     }
     MyLabel* label = targetLabel(focusedControl);
@@ -138,10 +137,7 @@ void TFZembrolat::Eliminar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         if (!holdsFocus(box)) return;
         if (box->hasSelectedText()) box->del();
-        if (isPropertyBox(box)) {
-            pendingEdit = box;
-            ActualizaLabel(box);
-        }
+        commitChangedBox(box);
         return;
     }
     MyLabel* label = targetLabel(focusedControl);
@@ -150,6 +146,11 @@ void TFZembrolat::Eliminar1Click() {
 
 void TFZembrolat::pasteLabel() {
     if (!clipboardLabel) return;
+    // One label more could be saved, but the file could never be opened again.
+    if (label_vector.size() >= size_t(maxProjectLabels)) {
+        showMessageDialog(this, labelLimitText(), langText(78));
+        return;
+    }
     if (selectedLabel) selectedLabel->clearHighlight();
     MyLabel* label = clipboardLabel;
     selectedLabel = label;

@@ -10,8 +10,11 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
+#include "sheet/projectfile.h"
 #include "sheet/qrcode.h"
+#include "sheet/strings.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -27,10 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isPictureLabel(const MyLabel* label) {
-    return label->type == ltVariableImage || label->type == ltVariableQR;
-}
 
 QPoint globalPoint(const QMouseEvent* event) {
     return event->globalPosition().toPoint();
@@ -53,13 +52,14 @@ void redrawPictureLabel(MyLabel* label) {
     }
 }
 
+std::function<void()> TFZembrolat::guarded(void (TFZembrolat::*handler)()) {
+    return guardedSlot(this, handler);
+}
+
 void TFZembrolat::setupLabelEditing() {
     resizeHandles = std::make_unique<ResizeHandles>(this);
     resizeHandles->setParent(ui->Panel2);
 
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->Etiqueta, &QPushButton::clicked, this, guarded(&TFZembrolat::EtiquetaClick));
     connect(ui->Sequential1, &QAction::triggered, this, guarded(&TFZembrolat::Sequential1Click));
     connect(ui->Variabledata1, &QAction::triggered, this,
@@ -218,11 +218,17 @@ void TFZembrolat::Shape1MouseDown(QMouseEvent* event) {
     if (pendingEdit) ActualizaLabel(pendingEdit);
     if (selectedLabel) {
         selectedLabel->clearHighlight();
-        if (!isPictureLabel(selectedLabel)) selectedLabel->drawSelectionFrame();
+        if (!isPictureKind(selectedLabel->type)) selectedLabel->drawSelectionFrame();
     }
 }
 
 void TFZembrolat::createLabelAtCursor(QPoint globalPos) {
+    // One label more could be saved, but the file could never be opened again.
+    if (label_vector.size() >= size_t(maxProjectLabels)) {
+        endPlacingLook();
+        showMessageDialog(this, labelLimitText(), langText(78));
+        return;
+    }
     if (selectedLabel) selectedLabel->hideSelection();
     const LabelType kind =
         LabelType(std::clamp(pendingLabelType, int32_t(ltSequential), int32_t(ltVariableQR)));
@@ -336,7 +342,7 @@ void nudgeSelectedLabel(TFZembrolat& window, QPoint step) {
     label->drawSelectionFrame();
     label->move(*to);
     // Handles showing around the label go with it.
-    if (isPictureLabel(label) && window.resizeHandles && window.resizeHandles->isShown())
+    if (isPictureKind(label->type) && window.resizeHandles && window.resizeHandles->isShown())
         label->showSelection();
     window.showLabelPosition(label);
     window.ui->Guardar1->setEnabled(true);
@@ -394,7 +400,8 @@ void TFZembrolat::PiruloMouseDown(QObject* sender, QMouseEvent* event) {
 
 void TFZembrolat::PiruloMouseMove(QObject* sender, QMouseEvent* event) {
     if (handleTag(resizeHandles.get(), sender) == 0 || !handleDragActive ||
-        !(event->buttons() & Qt::LeftButton) || !selectedLabel || !isPictureLabel(selectedLabel))
+        !(event->buttons() & Qt::LeftButton) || !selectedLabel ||
+        !isPictureKind(selectedLabel->type))
         return;
     MyLabel* label = selectedLabel;
     const HandleDragStep step =
@@ -420,6 +427,6 @@ void TFZembrolat::PiruloMouseUp(QObject*, QMouseEvent*) {
 
 void TFZembrolat::TimerQRTimer() {
     TimerQR->stop();
-    if (!selectedLabel || !isPictureLabel(selectedLabel)) return;
+    if (!selectedLabel || !isPictureKind(selectedLabel->type)) return;
     redrawPictureLabel(selectedLabel);
 }

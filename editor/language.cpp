@@ -40,9 +40,6 @@ void setHint(QWidget* control, const QString& text) {
 }
 
 void TFZembrolat::setupLanguageAndHelp() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->castellano1, &QAction::triggered, this, guarded(&TFZembrolat::castellano1Click));
     connect(ui->English1, &QAction::triggered, this, guarded(&TFZembrolat::English1Click));
     connect(ui->Idioma1, &QMenu::aboutToShow, this, guarded(&TFZembrolat::Idioma1Click));

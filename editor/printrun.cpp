@@ -128,23 +128,15 @@ private:
 
 // The message of a failure inside the job.
 QString printFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        return langText(95) + QLatin1Char('\n') + e.message();
-    } catch (const std::exception& e) {
-        return langText(95) + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
-    } catch (...) {
+    const FailureMessage message = failureMessage(failure);
+    if (message.kind == FailureMessage::Kind::Other)
         return langText(95) + QStringLiteral("\n\n") + getLastErrorText();
-    }
+    return langText(95) + QLatin1Char('\n') + message.text;
 }
 
 } // namespace
 
 void TFZembrolat::setupPrintRun() {
-    const auto guarded = [this](void (TFZembrolat::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-    };
     connect(ui->Imprimir1, &QAction::triggered, this, guarded(&TFZembrolat::Imprimir1Click));
     connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TFZembrolat::Imprimir1Click));
     connect(ui->SpeedButton3, &QToolButton::clicked, this,
@@ -243,7 +235,9 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         {ui->Imprimir1, ui->Cortar1, ui->Pegar1, ui->Pegar2, ui->Eliminar1, ui->LabelEliminar,
          ui->Eliminar_etiqueta, ui->Eliminar_imagen, ui->EliminarImagendeFondo1, ui->Sequential1,
          ui->Variabledata1, ui->EImagenMenuOption, ui->VariableQR1, ui->Image_Left, ui->Image_Right,
-         ui->Image_Up, ui->Image_Down, placingClick},
+         ui->Image_Up, ui->Image_Down, placingClick,
+         // A copy would hold the value of the sheet being printed.
+         ui->Copiar1, ui->LabelCopy},
         resizeHandles ? resizeHandles->pictures() : std::array<QWidget*, kHandleCount>{});
 
     // Every copy is a page of its own: the driver makes one.

@@ -34,10 +34,6 @@ ProjectFileOpener projectFileOpener;
 // Writes go out in pieces, so that a device can fail between them (as a full disk does).
 constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
 
-bool isPictureKind(LabelType type) {
-    return type == ltVariableImage || type == ltVariableQR;
-}
-
 LabelFont fontFromFile(const LabelFont& base, const ProjectLabel& stored) {
     LabelFont font = base;
     font.font.setFamily(stored.fontName);
@@ -231,7 +227,7 @@ void applyProject(TFZembrolat& window, const ProjectData& data, const QString& p
         label->vData = stored.vData;
         label->labelFont = fontFromFile(label->labelFont, stored);
         label->canvasFont = label->labelFont;
-        label->fontColor = stored.red + 256 * stored.green + 65536 * stored.blue;
+        label->fontColor = colourRef(label->labelFont.color);
     }
 
     // The sheet for the paper.
@@ -364,6 +360,8 @@ void TFZembrolat::openProject(const QString& path) {
         file = prompter().openFileName(this, OpenDialog1, QString());
         if (file.isEmpty()) return;
     }
+    // A drop or the command line opens no menu: what was typed is committed before the question.
+    Archivo1Click();
     if (askSaveChanges() == idCancel) return;
     loadProject(file);
 }

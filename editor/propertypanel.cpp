@@ -25,10 +25,6 @@
 
 namespace {
 
-bool isPictureKind(LabelType type) {
-    return type == ltVariableImage || type == ltVariableQR;
-}
-
 // What a commit can change in a label, to tell whether it did.
 struct LabelState {
     QRect bounds;
@@ -47,13 +43,14 @@ struct LabelState {
 };
 
 QString commitFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        return langText(89) + QStringLiteral("\nException\n") + e.message();
-    } catch (const std::exception& e) {
-        return langText(89) + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
-    } catch (...) {
+    const FailureMessage message = failureMessage(failure);
+    switch (message.kind) {
+    case FailureMessage::Kind::Ours:
+        return langText(89) + QStringLiteral("\nException\n") + message.text;
+    case FailureMessage::Kind::Standard:
+        return langText(89) + QLatin1Char('\n') + message.text;
+    case FailureMessage::Kind::Other:
+        break;
     }
     return langText(89);
 }
@@ -93,10 +90,6 @@ bool isNavigationKey(const QKeyEvent* event) {
     }
 }
 
-int32_t colourRef(const QColor& colour) {
-    return colour.red() + 256 * colour.green() + 65536 * colour.blue();
-}
-
 } // namespace
 
 void TFZembrolat::setupPropertyPanel() {
@@ -106,31 +99,28 @@ void TFZembrolat::setupPropertyPanel() {
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
                             ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit11}) {
         edit->installEventFilter(this);
-        // Whatever changes a box's text at the user's hand (the box's own menu, the middle
-        // button, dropped text) makes it the pending edit, as typing does.
+        // Whatever changes a box's text at the user's hand (typing, deleting, the box's own menu,
+        // the middle button, dropped text) makes it the pending edit and the document modified,
+        // so that Save is there to commit and write it.
         connect(edit, &QLineEdit::textEdited, this, [this, edit] {
             pendingEdit = edit;
             focusedControl = edit;
+            markModified();
         });
     }
-    connect(ui->Edit6, &QLineEdit::textEdited, this,
-            [this] { runGuarded([this] { Edit6Change(); }); });
+    connect(ui->Edit6, &QLineEdit::textEdited, this, guarded(&TFZembrolat::Edit6Change));
     ui->Edit10->installEventFilter(this);
     // Also when the program writes the box: the project reader and the print dialog give the
     // count through it.
-    connect(ui->Edit10, &QLineEdit::textChanged, this,
-            [this] { runGuarded([this] { Edit10Change(); }); });
+    connect(ui->Edit10, &QLineEdit::textChanged, this, guarded(&TFZembrolat::Edit10Change));
 
     for (QToolButton* button : {ui->AlignBtnLeft, ui->AlignBtnCenter, ui->AlignBtnRight})
         connect(button, &QToolButton::clicked, this,
                 [this, button] { runGuarded([this, button] { AlignBtnLeftClick(button); }); });
     // The user's choice only; the program selects items without a handler.
-    connect(ui->ComboLang, &QComboBox::activated, this,
-            [this] { runGuarded([this] { ComboLangChange(); }); });
-    connect(ui->BitBtn11, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { BitBtn11Click(); }); });
-    connect(ui->BitBtn6, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { BitBtn6Click(); }); });
+    connect(ui->ComboLang, &QComboBox::activated, this, guarded(&TFZembrolat::ComboLangChange));
+    connect(ui->BitBtn11, &QPushButton::clicked, this, guarded(&TFZembrolat::BitBtn11Click));
+    connect(ui->BitBtn6, &QPushButton::clicked, this, guarded(&TFZembrolat::BitBtn6Click));
     ui->Panel4->installEventFilter(this);
     // The page control tells only that its page has changed: the commit runs then, before
     // anything else can happen.

@@ -89,6 +89,28 @@ QRect handleRect(int index, const QRect& label) {
     return QRect(anchors[index] - QPoint(half, half), QSize(kHandleSize, kHandleSize));
 }
 
+namespace {
+
+// One axis of a handle drag from the pointer's place from to to: the low or the high edge (or
+// neither) follows the pointer, as far as the side stays kMinHandleSide at least. Answers the
+// place up to which the edge followed; the pointer's place when no edge moves on this axis.
+int dragAxis(bool low, bool high, int& start, int& side, int from, int to) {
+    int delta = to - from;
+    if (low) {
+        if (side - delta < kMinHandleSide) delta = side - kMinHandleSide;
+        start += delta;
+        side -= delta;
+    } else if (high) {
+        if (side + delta < kMinHandleSide) delta = kMinHandleSide - side;
+        side += delta;
+    } else {
+        return to;
+    }
+    return from + delta;
+}
+
+} // namespace
+
 HandleDragStep handleDragStep(int tag, const QRect& bounds, QPoint point, QPoint mouse) {
     if (tag < kFirstHandleTag || tag > kLastHandleTag) return {bounds, point};
     const HandleEdges edges = kEdges[tag - kFirstHandleTag];
@@ -96,33 +118,13 @@ HandleDragStep handleDragStep(int tag, const QRect& bounds, QPoint point, QPoint
     int top = bounds.y();
     int width = bounds.width();
     int height = bounds.height();
-    int mx = mouse.x() - point.x();
-    int my = mouse.y() - point.y();
-    if (edges.left) {
-        if (width - mx < kMinHandleSide) mx = width - kMinHandleSide;
-        left += mx;
-        width -= mx;
-    } else if (edges.right) {
-        if (width + mx < kMinHandleSide) mx = kMinHandleSide - width;
-        width += mx;
-    }
-    if (edges.top) {
-        if (height - my < kMinHandleSide) my = height - kMinHandleSide;
-        top += my;
-        height -= my;
-    } else if (edges.bottom) {
-        if (height + my < kMinHandleSide) my = kMinHandleSide - height;
-        height += my;
-    }
-    const bool horizontal = edges.left || edges.right;
-    const bool vertical = edges.top || edges.bottom;
-    const QPoint next(horizontal ? point.x() + mx : mouse.x(),
-                      vertical ? point.y() + my : mouse.y());
-    return {QRect(left, top, width, height), next};
+    const int x = dragAxis(edges.left, edges.right, left, width, point.x(), mouse.x());
+    const int y = dragAxis(edges.top, edges.bottom, top, height, point.y(), mouse.y());
+    return {QRect(left, top, width, height), QPoint(x, y)};
 }
 
 ResizeHandles::ResizeHandles(TFZembrolat* owner)
-    : owner(owner), bitmap(handlePicture()), mouse(std::make_unique<HandleMouse>(owner)) {
+    : bitmap(handlePicture()), mouse(std::make_unique<HandleMouse>(owner)) {
     for (int i = 0; i < kHandleCount; ++i) {
         auto* handle = new QLabel(owner);
         handle->setObjectName(QStringLiteral("Pirulo%1").arg(i));

@@ -62,7 +62,6 @@ public:
     std::array<QWidget*, kHandleCount> pictures() const;
 
 private:
-    TFZembrolat* owner;
     QPixmap bitmap;
     std::unique_ptr<QObject> mouse;
     std::array<QPointer<QLabel>, kHandleCount> handles;

@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 // Items this long or longer do not fit the lists: they are the list's hint too.
@@ -33,6 +35,32 @@ void showPlaceholder(MyLabel* label) {
     label->bitmap = QImage();
     label->imagenEnBlanco = true;
     label->drawPlaceholder();
+}
+
+// Shows item's picture on the label, or the broken picture when it cannot be decoded, and answers
+// the loader's result (its picture moved to the label). Nothing when the label went while the
+// picture loaded (converting a document lets commands run). Raises what loadImageFile raises.
+std::optional<ImageLoadResult> showImageItem(const QPointer<MyLabel>& label, const QString& item) {
+    label->bitmap = QImage();
+    ImageLoadResult loaded = loadImageFile(item);
+    if (!label) return std::nullopt;
+    if (loaded.ok) {
+        label->bitmap = std::move(loaded.image);
+        paintLabelBitmap(label);
+    } else {
+        paintBrokenImage(label);
+    }
+    return loaded;
+}
+
+// Item index of a label (when it is still there after the message about it) could not be loaded:
+// the label shows its placeholder, and the item is failed with its reason.
+void keepLoadFailure(const QPointer<MyLabel>& label, uint32_t index, const QString& item,
+                     const QString& reason) {
+    if (!label) return;
+    showPlaceholder(label);
+    label->recordFailedItem(index);
+    label->itemErrors[item] = reason;
 }
 
 // The list editor, with what goes wrong shown in a box. True when it ended normally.
@@ -62,12 +90,9 @@ void TFZembrolat::setupVariableLists() {
         connect(list, &ItemListBox::listMouseMoved, this,
                 [this, list](QPoint point) { ListBox1MouseMove(list, point); });
     }
-    connect(ui->ListBox1, &ItemListBox::itemChosen, this,
-            [this] { runGuarded([this] { ListBox1Click(); }); });
-    connect(ui->ListBox2, &ItemListBox::itemChosen, this,
-            [this] { runGuarded([this] { ListBox2Click(); }); });
-    connect(ui->ListBox3, &ItemListBox::itemChosen, this,
-            [this] { runGuarded([this] { ListBox3Click(); }); });
+    connect(ui->ListBox1, &ItemListBox::itemChosen, this, guarded(&TFZembrolat::ListBox1Click));
+    connect(ui->ListBox2, &ItemListBox::itemChosen, this, guarded(&TFZembrolat::ListBox2Click));
+    connect(ui->ListBox3, &ItemListBox::itemChosen, this, guarded(&TFZembrolat::ListBox3Click));
 }
 
 void TFZembrolat::labelDoubleClick(MyLabel*) {
@@ -148,34 +173,26 @@ void TFZembrolat::editVariableData() {
             label->formatVariableText(first);
             label->drawText();
             break;
-        case ltVariableImage:
+        case ltVariableImage: {
             if (isFailedItem(0)) {
                 showPlaceholder(label);
                 break;
             }
+            const auto failed = [&](const QString& shown, const QString& error) {
+                // The box lets deferred commands run, which may take the label away.
+                showMessageDialog(this, first + QStringLiteral("\n\n") + shown, langText(160));
+                keepLoadFailure(alive, 0, first, error);
+            };
             try {
-                label->bitmap = QImage();
-                ImageLoadResult loaded = loadImageFile(first);
-                if (loaded.ok) {
-                    label->bitmap = std::move(loaded.image);
-                    paintLabelBitmap(label);
-                } else {
-                    paintBrokenImage(label);
-                }
+                if (!showImageItem(alive, first)) return;
             } catch (const ImageFormatException& e) {
-                showMessageDialog(this, first + QStringLiteral("\n\n") + langText(25),
-                                  langText(160));
-                showPlaceholder(label);
-                label->recordFailedItem(0);
-                label->itemErrors[first] = QString::fromUtf8(e.what());
+                failed(langText(25), QString::fromUtf8(e.what()));
             } catch (const Exception& e) {
-                showMessageDialog(this, first + QStringLiteral("\n\n") + e.message(),
-                                  langText(160));
-                showPlaceholder(label);
-                label->recordFailedItem(0);
-                label->itemErrors[first] = e.message();
+                failed(e.message(), e.message());
             }
+            if (!alive) return;
             break;
+        }
         case ltVariableQR:
         case ltSequential:
             label->bitmap = QImage();
@@ -231,39 +248,31 @@ void TFZembrolat::ListBox2Click() {
     if (!label || label->type != ltVariableImage || row < 0) return;
     const QString path = ui->ListBox2->itemText(row);
     const QPointer<MyLabel> alive(label);
+    const auto failed = [&](const QString& shown, const QString& error) {
+        if (!alive) return;
+        // The box lets deferred commands run, which may take the label away.
+        prompter().ask(this, path + QStringLiteral("\n\n") + shown, QStringLiteral("Error"),
+                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        keepLoadFailure(alive, uint32_t(row), path, error);
+    };
     try {
         if (label->failedItems.contains(uint32_t(row))) {
             showPlaceholder(label);
             ui->StatusBar1->showMessage(path);
             return;
         }
-        label->bitmap = QImage();
-        ImageLoadResult loaded = loadImageFile(path);
-        if (!alive) return;
-        if (loaded.ok) {
-            label->bitmap = std::move(loaded.image);
-            paintLabelBitmap(label);
-        } else {
-            paintBrokenImage(label);
+        const std::optional<ImageLoadResult> loaded = showImageItem(alive, path);
+        if (!loaded) return;
+        if (!loaded->ok) {
             label->recordFailedItem(uint32_t(row));
-            label->itemErrors[path] = loaded.message;
+            label->itemErrors[path] = loaded->message;
         }
         ui->ListBox2->setFocus();
         ui->StatusBar1->showMessage(path);
     } catch (const ImageFormatException& e) {
-        if (!alive) return;
-        prompter().ask(this, path + QStringLiteral("\n\n") + langText(25), QStringLiteral("Error"),
-                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        showPlaceholder(label);
-        label->recordFailedItem(uint32_t(row));
-        label->itemErrors[path] = QString::fromUtf8(e.what());
+        failed(langText(25), QString::fromUtf8(e.what()));
     } catch (const Exception& e) {
-        if (!alive) return;
-        prompter().ask(this, path + QStringLiteral("\n\n") + e.message(), QStringLiteral("Error"),
-                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
-        showPlaceholder(label);
-        label->recordFailedItem(uint32_t(row));
-        label->itemErrors[path] = e.message();
+        failed(e.message(), e.message());
     }
 }
 

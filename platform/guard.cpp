@@ -22,18 +22,22 @@ void showUncaught(const QString& text) {
 }
 } // namespace
 
-QString uncaughtExceptionText(const std::exception_ptr& error) {
-    QString text;
+FailureMessage failureMessage(const std::exception_ptr& failure) {
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(failure);
     } catch (const Exception& e) {
-        text = e.message();
+        return {FailureMessage::Kind::Ours, e.message()};
     } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
+        return {FailureMessage::Kind::Standard, QString::fromLocal8Bit(e.what())};
     } catch (...) {
-        text = QStringLiteral("Unknown exception");
     }
-    text = text.trimmed();
+    return {};
+}
+
+QString uncaughtExceptionText(const std::exception_ptr& error) {
+    const FailureMessage failure = failureMessage(error);
+    QString text = failure.kind == FailureMessage::Kind::Other ? QStringLiteral("Unknown exception")
+                                                               : failure.text.trimmed();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
     return text;
 }

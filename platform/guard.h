@@ -12,6 +12,21 @@ class QWidget;
 // Returns true when the command finished without an exception.
 bool runGuarded(const std::function<void()>& command);
 
+// A slot that runs an object's handler through runGuarded.
+template <typename Object>
+std::function<void()> guardedSlot(Object* object, void (Object::*handler)()) {
+    return [object, handler] { runGuarded([object, handler] { (object->*handler)(); }); };
+}
+
+// What an exception carries for a message: the program's own Exception its message, a standard
+// exception its what() text; anything else no text.
+struct FailureMessage {
+    enum class Kind { Ours, Standard, Other };
+    Kind kind = Kind::Other;
+    QString text;
+};
+FailureMessage failureMessage(const std::exception_ptr& failure);
+
 // The text shown for an exception that escaped a command: its message, with a full stop added
 // when it does not end in one.
 QString uncaughtExceptionText(const std::exception_ptr& error);

@@ -21,8 +21,7 @@ bool validSize(const QLineEdit* edit, int& mm) {
 
 TFPapel::TFPapel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFPapel>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    showCloseBoxOnly(this);
     setWindowTitle(langText(128));
     ui->Label5->setText(langText(129));
     ui->GroupBox1->setTitle(langText(130));

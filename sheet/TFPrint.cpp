@@ -56,8 +56,7 @@ QImage TFPrint::collationPicture(int index) {
 TFPrint::TFPrint(QWidget* owner, PrintDialogHost* host)
     : QDialog(owner), ui(std::make_unique<Ui::TFPrint>()), mainForm(host) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    showCloseBoxOnly(this);
     QPalette form = palette();
     form.setColor(QPalette::Window, formColor);
     setPalette(form);

@@ -15,3 +15,8 @@ void fixDialogToWidth(QDialog* dialog, int width) {
                                               : layout->totalSizeHint().height();
     dialog->setFixedSize(w, std::max(h, least.height()));
 }
+
+void showCloseBoxOnly(QDialog* dialog) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}

@@ -59,7 +59,6 @@ public:
     int itemAt(QPoint point) const;
 
     void setOwnerDrawn(bool ownerDrawn);
-    bool isOwnerDrawn() const { return ownerDrawn; }
 
     // The hint of the list: text in the status bar while the mouse is over the list, and
     // toolTip (text as the tooltip shows it) near the mouse.

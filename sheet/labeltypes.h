@@ -10,4 +10,10 @@ enum LabelType : int32_t {
     ltVariableQR = 3
 };
 
+// Image and QR labels show a picture, sized in whole millimetres and resized with handles; the
+// other kinds show text.
+constexpr bool isPictureKind(int32_t type) {
+    return type == ltVariableImage || type == ltVariableQR;
+}
+
 enum LabelAlignment : int32_t { laLeft = 0, laCenter = 1, laRight = 2 };

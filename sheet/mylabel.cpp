@@ -246,7 +246,7 @@ void MyLabel::contextMenuEvent(QContextMenuEvent* event) {
 
 void deselectAllLabels(const std::vector<MyLabel*>& labels) {
     for (MyLabel* label : labels) {
-        if (label->type == ltVariableImage || label->type == ltVariableQR) {
+        if (isPictureKind(label->type)) {
             if (LabelHost* host = labelHost()) host->hideResizeHandles();
         } else {
             label->setTransparent(true);

@@ -31,6 +31,11 @@ struct LabelFont {
     int escapement = 0;
 };
 
+// A colour as a label's fontColor holds it: red + 256 x green + 65536 x blue.
+inline int32_t colourRef(const QColor& colour) {
+    return colour.red() + 256 * colour.green() + 65536 * colour.blue();
+}
+
 // The font at a device's resolution: a whole number of pixels per em, as the size in points
 // always came out on screen and printer (points * dpi / 72, rounded).
 QFont fontAtDpi(const LabelFont& font, int dpi);

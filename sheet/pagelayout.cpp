@@ -303,7 +303,7 @@ void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const S
         if (stopRequested()) return;
         MyLabel* label = labels[i];
         if (!label) continue;
-        if (label->type == ltVariableImage || label->type == ltVariableQR)
+        if (isPictureKind(label->type))
             printPictureLabel(painter, *label, page, cache);
         else
             printTextLabel(painter, *label, page);

@@ -59,5 +59,5 @@ private:
     QStringList questions;
     bool sendScheduled = false;
     int directQueries = 0;
-    WorkerMailbox workers{this};
+    WorkerMailbox workers{this, WorkerPool::PathChecks};
 };

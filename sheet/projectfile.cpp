@@ -651,3 +651,10 @@ QString fontStyleText(const ProjectLabel& label) {
     if (label.strikeOut) style += u"fsStrikeOut";
     return style;
 }
+
+QString labelLimitText() {
+    if (uiSpanish)
+        return QStringLiteral("Un proyecto puede tener como m\u00E1ximo %1 etiquetas.")
+            .arg(maxProjectLabels);
+    return QStringLiteral("A project can have at most %1 labels.").arg(maxProjectLabels);
+}

@@ -137,6 +137,8 @@ inline constexpr int32_t maxLabelSidePx = 100000;
 inline constexpr int32_t maxLabelPositionPx = 1000000;
 // Most labels a project may hold; a file with more is refused.
 inline constexpr int maxProjectLabels = 10000;
+// Says, in the interface language, that a project can hold no more labels than that.
+QString labelLimitText();
 
 // Reads a project's text. Encodings: UTF-8 or UTF-16 (either byte order) with a byte-order mark;
 // without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Lines end at CR, LF or

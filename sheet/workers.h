@@ -9,12 +9,25 @@
 #include <memory>
 #include <mutex>
 
-// Runs work on the application's thread pool and hands each result back to the thread of an
-// owner object, as long as the owner exists: a result that comes after the owner (or the mailbox)
-// went is dropped, and work not yet started is skipped.
+// The pools the list editor's workers run on. Neither is the application's global pool, which
+// the program waits for without end as it exits: a file stuck on a dead network mount must not
+// hold the exit up. As the program ends, each pool drops the work it has not begun and waits a
+// little for the work it has; what is still running then goes with the process. Thumbnails have
+// a pool of their own, so that the path checks of a long list and a large picture's decoding
+// never wait for each other.
+enum class WorkerPool { PathChecks, Thumbnails };
+QThreadPool* workerPool(WorkerPool which);
+// Ends both pools as the program ends: when the event loop is about to return, or as the
+// application object goes, whichever comes first. Afterwards no work is started.
+void endWorkerPools();
+
+// Runs work on a worker pool and hands each result back to the thread of an owner object, as long
+// as the owner exists: a result that comes after the owner (or the mailbox) went is dropped, and
+// work not yet started is skipped.
 class WorkerMailbox {
 public:
-    explicit WorkerMailbox(QObject* owner) : state(std::make_shared<State>(owner)) {}
+    WorkerMailbox(QObject* owner, WorkerPool pool)
+        : state(std::make_shared<State>(owner)), pool(pool) {}
     ~WorkerMailbox() { close(); }
     WorkerMailbox(const WorkerMailbox&) = delete;
     WorkerMailbox& operator=(const WorkerMailbox&) = delete;
@@ -32,25 +45,27 @@ public:
     template <typename Result>
     void run(std::function<Result(const std::function<bool()>& stopped)> work,
              std::function<void(Result&)> done) {
+        QThreadPool* const threads = workerPool(pool);
+        // The program is ending.
+        if (!threads) return;
         std::shared_ptr<State> shared = state;
-        QThreadPool::globalInstance()->start(
-            [shared, work = std::move(work), done = std::move(done)]() mutable {
-                if (shared->closed) return;
-                const std::function<bool()> stopped = [&shared] { return shared->closed.load(); };
-                std::shared_ptr<Result> result;
-                try {
-                    result = std::make_shared<Result>(work(stopped));
-                } catch (...) {
-                    return;
-                }
-                // The owner cannot finish closing while the result is being posted to it; once
-                // it is gone, Qt drops what was posted to it.
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                if (!shared->owner) return;
-                QMetaObject::invokeMethod(
-                    shared->owner, [result, done = std::move(done)] { done(*result); },
-                    Qt::QueuedConnection);
-            });
+        threads->start([shared, work = std::move(work), done = std::move(done)]() mutable {
+            if (shared->closed) return;
+            const std::function<bool()> stopped = [&shared] { return shared->closed.load(); };
+            std::shared_ptr<Result> result;
+            try {
+                result = std::make_shared<Result>(work(stopped));
+            } catch (...) {
+                return;
+            }
+            // The owner cannot finish closing while the result is being posted to it; once
+            // it is gone, Qt drops what was posted to it.
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (!shared->owner) return;
+            QMetaObject::invokeMethod(
+                shared->owner, [result, done = std::move(done)] { done(*result); },
+                Qt::QueuedConnection);
+        });
     }
 
 private:
@@ -61,4 +76,5 @@ private:
         std::atomic<bool> closed{false};
     };
     std::shared_ptr<State> state;
+    WorkerPool pool;
 };

@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "sheet/mylabel.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
@@ -338,9 +339,11 @@ TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {
     EXPECT_EQ(number->nPliegos, 1212u);
     EXPECT_EQ(window->label_vector.size(), 1u);
     EXPECT_EQ(window->clipboardLabel, nullptr);
-    // No label moves from this page: Ctrl+Left is a word to the left.
+    // No label moves from this page: Ctrl+Left and Ctrl+Right move by words.
     key(Qt::Key_Left);
     EXPECT_EQ(ui->Edit10->cursorPosition(), 0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(ui->Edit10->cursorPosition(), 4);
     EXPECT_EQ(number->pos(), QPoint(100, 100));
 
     // A box that is not the Edit commands' target: an alignment button took that role, but the
@@ -409,7 +412,60 @@ TEST_F(LabelClipboard, TheSheetPopupPastesTheLabelClipboard) {
     EXPECT_TRUE(uncaught.empty());
 }
 
-// While a run prints the labels, no key, menu or pop-up cuts, pastes or deletes one.
+// A document holds as many labels as a project file may: placing or pasting one more says so and
+// makes none, which would be saved into a file that can never be opened again.
+TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    ASSERT_NE(number, nullptr);
+    press(number);
+    key(Qt::Key_C);
+    ASSERT_NE(window->clipboardLabel, nullptr);
+    while (window->label_vector.size() < size_t(maxProjectLabels))
+        window->label_vector.push_back(new MyLabel(0, nullptr, ltSequential, true));
+    const std::vector<MyLabel*> full = window->label_vector;
+
+    QStringList limits;
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        uiSpanish = spanish;
+        const QString limit = labelLimitText();
+        limits << limit;
+        EXPECT_TRUE(limit.contains(QStringLiteral("10000"))) << limit.toStdString();
+        prompt.messages.clear();
+        ui->Guardar1->setEnabled(false);
+
+        // Placing ends as after a placement, with the message instead of a label.
+        EXPECT_EQ(place(ltVariableQR, QPoint(300, 300)), nullptr);
+        EXPECT_TRUE(window->label_vector == full);
+        EXPECT_FALSE(window->placingLabel);
+        EXPECT_TRUE(ui->BCancelar->isHidden());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, limit);
+
+        // Paste, from the Edit menu's key and from the sheet's pop-up.
+        press(number);
+        key(Qt::Key_V);
+        ui->Pegar2->trigger();
+        EXPECT_TRUE(window->label_vector == full);
+        ASSERT_EQ(prompt.messages.size(), 3u);
+        EXPECT_EQ(prompt.messages[1].text, limit);
+        EXPECT_EQ(prompt.messages[2].text, limit);
+        EXPECT_EQ(window->clipboardLabel->pos(), QPoint(100, 100));
+    }
+    EXPECT_NE(limits[0], limits[1]);
+
+    // With one label fewer, the paste is made.
+    press(number);
+    key(Qt::Key_X);
+    ASSERT_EQ(window->label_vector.size(), size_t(maxProjectLabels) - 1);
+    key(Qt::Key_V);
+    EXPECT_EQ(window->label_vector.size(), size_t(maxProjectLabels));
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// While a run prints the labels, no key, menu or pop-up cuts, copies, pastes or deletes one (a
+// copy would hold the value of the sheet being printed).
 TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -426,8 +482,11 @@ TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
         ran = true;
         ASSERT_TRUE(printRunActive());
         window->selectedLabel = number;
-        for (const Qt::Key k : {Qt::Key_X, Qt::Key_V, Qt::Key_Delete})
+        MyLabel* const held = window->clipboardLabel;
+        for (const Qt::Key k : {Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_Delete})
             QTest::keyClick(window.get(), k, Qt::ControlModifier);
+        ui->LabelCopy->trigger();
+        EXPECT_EQ(window->clipboardLabel, held);
         rightClickSheet(QPoint(400, 400));
         EXPECT_FALSE(ui->Pegar2->isEnabled());
         ui->Pegar2->trigger();

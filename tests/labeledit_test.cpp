@@ -24,15 +24,20 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -356,7 +361,7 @@ TEST_F(SheetEditing, CtrlAndTheArrowsNudgeOnThisPageOnly) {
 }
 
 // Every way of committing an edit: the text typed into the From box reaches the label that was
-// selected when it was typed, and marks the document modified even when typing did not.
+// selected when it was typed, and marks the document modified.
 TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
     setModalRunner([](QDialog&) { return int(QDialog::Rejected); });
     const struct {
@@ -406,12 +411,14 @@ TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
         second->desde = 500;
         pressLabel(first);
         ASSERT_EQ(ui->Edit3->text(), QStringLiteral("123"));
-        // A saved document, then a deletion only: typing did not modify it.
+        // A saved document, then a deletion only: it modifies the document; the commit marks it
+        // modified by itself too, which shows once the mark is taken away again.
         ui->Guardar1->setEnabled(false);
         ui->Edit3->setFocus();
         QTest::keyClick(ui->Edit3, Qt::Key_End);
         QTest::keyClick(ui->Edit3, Qt::Key_Backspace);
-        ASSERT_FALSE(window->isModified());
+        ASSERT_TRUE(window->isModified());
+        ui->Guardar1->setEnabled(false);
         ASSERT_EQ(first->desde, 123);
 
         row.trigger(*this);
@@ -471,6 +478,86 @@ TEST_F(SheetEditing, CtrlSSavesTheTypedValue) {
     ASSERT_TRUE(saved.ok) << saved.error.message().toStdString();
     ASSERT_EQ(saved.data.labels.size(), 1u);
     EXPECT_EQ(saved.data.labels[0].desde, 4711);
+
+    // A deletion alone is an edit to save too.
+    QTest::keyClick(ui->Edit3, Qt::Key_End);
+    QTest::keyClick(ui->Edit3, Qt::Key_Backspace);
+    EXPECT_TRUE(window->isModified());
+    QTest::keyClick(ui->Edit3, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->isModified());
+    const ProjectParseResult shortened = loadProjectFile(file);
+    ASSERT_TRUE(shortened.ok) << shortened.error.message().toStdString();
+    ASSERT_EQ(shortened.data.labels.size(), 1u);
+    EXPECT_EQ(shortened.data.labels[0].desde, 471);
+}
+
+// The close box, and a project opened over the document by a drop (a project named on the command
+// line is opened the same way), ask to save what was typed in a box and not yet committed, and Yes
+// writes it: a deletion alone too.
+TEST_F(SheetEditing, ClosingOrOpeningOverAPendingEditSavesIt) {
+    const QString other = folder.filePath(QStringLiteral("other.zbl"));
+    prompt.files.push_back(other);
+    ASSERT_EQ(window->saveProjectAs(), idYes);
+
+    const struct {
+        const char* name;
+        std::function<void(SheetEditing&)> go;
+        bool opens;
+    } ways[] = {
+        {"the close box", [](SheetEditing& t) { EXPECT_TRUE(t.window->close()); }, false},
+        {"a project dropped on the box",
+         [&other](SheetEditing& t) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(other)});
+             const QPoint at = t.ui->Edit3->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(t.ui->Edit3, &enter);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(t.ui->Edit3, &drop);
+             ASSERT_TRUE(t.window->deferredActionTimer->isActive());
+             QSignalSpy fired(t.window->deferredActionTimer, &QTimer::timeout);
+             ASSERT_TRUE(fired.wait(5000));
+         },
+         true},
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int64_t saved;
+    } edits[] = {{"Backspace", Qt::Key_Backspace, 12}, {"a digit typed", Qt::Key_4, 1234}};
+    int n = 0;
+    for (const auto& way : ways) {
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(way.name) + ", " + edit.name);
+            openWindow();
+            MyLabel* number = place(ltSequential, QPoint(100, 100));
+            ASSERT_NE(number, nullptr);
+            typeAndEnter(ui->Edit3, QStringLiteral("123"));
+            const QString file = folder.filePath(QStringLiteral("edit%1.zbl").arg(++n));
+            prompt.files.push_back(file);
+            ui->Guardar1->trigger();
+            ASSERT_FALSE(window->isModified());
+
+            ui->Edit3->setFocus();
+            QTest::keyClick(ui->Edit3, Qt::Key_End);
+            QTest::keyClick(ui->Edit3, edit.key);
+            prompt.answers = {idYes};
+            const size_t asked = prompt.questions.size();
+            way.go(*this);
+            EXPECT_EQ(prompt.questions.size(), asked + 1);
+            const ProjectParseResult saved = loadProjectFile(file);
+            ASSERT_TRUE(saved.ok) << saved.error.message().toStdString();
+            ASSERT_EQ(saved.data.labels.size(), 1u);
+            EXPECT_EQ(saved.data.labels[0].desde, edit.saved);
+            if (way.opens) {
+                EXPECT_EQ(window->projectPath, other);
+                EXPECT_TRUE(window->label_vector.empty());
+            } else {
+                EXPECT_FALSE(window->isVisible());
+            }
+        }
+    }
+    EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(SheetEditing, TheBoxesOfATextLabel) {

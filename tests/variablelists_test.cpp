@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -381,4 +382,52 @@ TEST_F(VariableLists, ADocumentClosedUnderTheEditorIsLeftAlone) {
     EXPECT_TRUE(window.label_vector.empty());
     EXPECT_EQ(window.ui->ListBox2->count(), 0);
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// A message box lets deferred actions run: one that closes the document leaves the label that
+// failed to load alone once the box has gone.
+TEST_F(VariableLists, ADocumentClosedUnderAnErrorBoxIsLeftAlone) {
+    struct ClosingPrompter : ScriptedPrompter {
+        explicit ClosingPrompter(TFZembrolat& window) : window(window) {}
+        void message(QWidget* owner, const QString& text, const QString& caption) override {
+            window.closeProject();
+            ScriptedPrompter::message(owner, text, caption);
+        }
+        int ask(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                Buttons buttons) override {
+            window.closeProject();
+            return ScriptedPrompter::ask(owner, text, caption, icon, buttons);
+        }
+        TFZembrolat& window;
+    };
+    const QString unreadableTiff = folder.filePath("broken.tif");
+    {
+        QFile file(unreadableTiff);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("II*\0 not really a TIFF", 22);
+    }
+    const struct {
+        const char* name;
+        QString item;
+        bool throughEditor;
+    } rows[] = {
+        {"the list editor's first item", unreadableTiff, true},
+        {"a click on the item list", folder.filePath("picture.xyz"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.ui->Guardar1->setEnabled(false);
+        QPointer<MyLabel> label = selectLabel(ltVariableImage, {row.item});
+        ClosingPrompter closing(window);
+        if (row.throughEditor) {
+            okAfter({});
+            window.SpeedButton5Click();
+        } else {
+            window.ui->ListBox2->setCurrentRow(0);
+            window.ListBox2Click();
+        }
+        EXPECT_TRUE(label.isNull());
+        EXPECT_TRUE(window.label_vector.empty());
+        EXPECT_EQ(closing.messages.size() + closing.questions.size(), 1u);
+    }
 }
