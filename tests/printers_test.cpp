@@ -197,6 +197,9 @@ TEST(JobMedia, CustomSizesInTheQueuesOwnSyntax) {
         MediaSyntax::Ipp);
 }
 
+// A tray, a media type, duplex and the like set up for the queue reach the job; what would put
+// the sheets anywhere but where they were drawn, at another size, or leave some out never does,
+// and the job says so plainly against the queue's defaults.
 TEST(JobMedia, TheDestinationsOptionsUnderTheJobsPaperOrientationAndCopies) {
     const JobOptions destination = {
         {"InputSlot", "BypassTray"},
@@ -214,23 +217,45 @@ TEST(JobMedia, TheDestinationsOptionsUnderTheJobsPaperOrientationAndCopies) {
         {"marker-change-time", "0"},
         {"device-uri", "file:/dev/null"},
         {"job-sheets", "none,none"},
+        {"Number-Up-Layout", "btlr"},
+        {"page-border", "double"},
+        {"page-ranges", "2-3"},
+        {"page-set", "odd"},
+        {"fit-to-page", "true"},
+        {"fitplot", "true"},
+        {"print-scaling", "fit"},
+        {"scaling", "90"},
+        {"natural-scaling", "90"},
+        {"ppi", "300"},
+        {"position", "bottom-right"},
+        {"mirror", "true"},
+        {"booklet", "on"},
+        {"output-bin", "face-up"},
+        {"outputorder", "reverse"},
     };
     const JobOptions kept = {
-        {"InputSlot", "BypassTray"},      {"MediaType", "LabelPaper"}, {"number-up", "2"},
-        {"sides", "two-sided-long-edge"}, {"job-sheets", "none,none"},
+        {"InputSlot", "BypassTray"}, {"MediaType", "LabelPaper"}, {"sides", "two-sided-long-edge"},
+        {"job-sheets", "none,none"}, {"output-bin", "face-up"},   {"outputorder", "reverse"},
     };
-    EXPECT_EQ(jobOptions(destination, "Custom.105x148mm", kPortrait, 1, true),
-              (kept + JobOptions{{"media", "Custom.105x148mm"},
-                                 {"orientation-requested", "3"},
-                                 {"copies", "1"}}));
-    EXPECT_EQ(jobOptions(destination, "A4", kLandscape, 4, false),
+    const JobOptions plain = {{"number-up", "1"},       {"print-scaling", "none"},
+                              {"fit-to-page", "false"}, {"fitplot", "false"},
+                              {"mirror", "false"},      {"page-set", "all"}};
+    EXPECT_EQ(jobOptions(destination, "Custom.105x148mm", kPortrait, 1, true, 3),
               (kept +
                JobOptions{
-                   {"media", "A4"}, {"landscape", "true"}, {"copies", "4"}, {"Collate", "False"}}));
-    EXPECT_EQ(jobOptions({}, "A4", kPortrait, 2, true), (JobOptions{{"media", "A4"},
-                                                                    {"orientation-requested", "3"},
-                                                                    {"copies", "2"},
-                                                                    {"Collate", "True"}}));
+                   {"media", "Custom.105x148mm"}, {"orientation-requested", "3"}, {"copies", "1"}} +
+               plain + JobOptions{{"page-ranges", "1-3"}}));
+    EXPECT_EQ(
+        jobOptions(destination, "A4", kLandscape, 4, false, 1),
+        (kept +
+         JobOptions{{"media", "A4"}, {"landscape", "true"}, {"copies", "4"}, {"Collate", "False"}} +
+         plain + JobOptions{{"page-ranges", "1-1"}}));
+    EXPECT_EQ(jobOptions({}, "A4", kPortrait, 2, true, 10000),
+              (JobOptions{{"media", "A4"},
+                          {"orientation-requested", "3"},
+                          {"copies", "2"},
+                          {"Collate", "True"}} +
+               plain + JobOptions{{"page-ranges", "1-10000"}}));
 }
 
 TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
