@@ -518,6 +518,8 @@ void TFZembrolat::resetDocument() {
         if (printer.isPrinting()) printer.abortJob();
         if (!printRunActive()) cancelPrinting = false;
 
+        // The new document names the default printer or none: never the previous document's.
+        printerName.clear();
         if (selectDefaultPrinter()) {
             printerName = printer.name();
             ui->LabelImpresora->setText(printerName);

@@ -816,6 +816,34 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
     }
 }
 
+// A new document takes nothing of the printer of the document before it: where there is no
+// default printer, the new document's file does not name the old document's printer (which is
+// not here either) but says that there is no printer.
+TEST_F(ProjectWindow, ANewDocumentWithoutADefaultPrinterKeepsNoPrinterOfTheOldOne) {
+    ScopedEnv noPdfPrinter("ZBL_NO_PDF_PRINTER", QByteArray("1"));
+    ASSERT_EQ(defaultPrinterName(), QString());
+    const QString old = folder.filePath(QStringLiteral("old.zbl"));
+    ASSERT_TRUE(writeBytes(old, exampleBytes()));
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.openProject(old);
+    ASSERT_EQ(window.printerName, QStringLiteral("Office Laser"));
+    ASSERT_TRUE(window.isPrinterMissing());
+
+    window.ui->Nuevo1->trigger();
+    ASSERT_TRUE(window.isUntitled());
+    EXPECT_EQ(window.printerName, QString());
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+
+    const QString saved = folder.filePath(QStringLiteral("new.zbl"));
+    prompt.files = {saved};
+    window.ui->Guardarcomo1->trigger();
+    const ProjectParseResult file = loadProjectFile(saved);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.data.printerName, langText(111));
+    EXPECT_TRUE(uncaught.empty());
+}
+
 // The window's title names the document's file, also once it has been saved under a new name:
 // the first save of an untitled document and every Save As.
 TEST_F(ProjectWindow, TheTitleFollowsTheFileTheDocumentIsSavedTo) {
