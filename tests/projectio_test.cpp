@@ -244,6 +244,18 @@ TEST_F(ProjectWindow, OpensTheExample) {
     window.applyLanguage();
     EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
     EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
+    // A paper that no printer here can take says there is no printer for the document, also in
+    // the language switched to; the document still names its own printer.
+    window.setPrinterPaper(0, 0, 0, kPortrait);
+    ASSERT_EQ(ui.LabelImpresora->text(), langText(111));
+    uiSpanish = !spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+    EXPECT_TRUE(window.isPrinterMissing());
+    uiSpanish = spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+    EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
     EXPECT_EQ(window.dmOrientation, 1);
     EXPECT_EQ(window.dmPaperSize, 9);
     EXPECT_EQ(window.paperName, QStringLiteral("A4"));
