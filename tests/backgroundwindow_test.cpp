@@ -732,4 +732,66 @@ TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereKeepsItsPath) {
     EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
 }
 
+// A picture that takes the place of a missing background (dropped on the sheet, opened from the
+// image page, or the file found again by a later reload) is named by the file caption, no longer
+// red: the caption never shows a file the document does not use.
+TEST_F(BackgroundWindow, APictureInAMissingBackgroundsPlaceIsNamedByTheCaption) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    QTemporaryDir projectFolder;
+    ASSERT_TRUE(projectFolder.isValid());
+    window.projectPath = projectFolder.filePath(QStringLiteral("job.zbl"));
+    const QString longName = QString(40, u'c') + QStringLiteral(".png");
+    const QString later = folder.filePath(QStringLiteral("mounted later.png"));
+    const struct {
+        const char* what;
+        QString missing;
+        QString picture;
+        std::function<void(const QString&)> load;
+    } cases[] = {
+        {"dropped", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(QStringLiteral("dropped.png"), QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             window.pendingImagePath = file;
+             window.loadPendingBackground();
+         }},
+        {"dropped, a name longer than its caption", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(longName, QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             window.pendingImagePath = file;
+             window.loadPendingBackground();
+         }},
+        {"opened", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(QStringLiteral("opened.png"), QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             prompt.files.push_back(file);
+             window.openBackgroundImage();
+         }},
+        {"found again", later, later,
+         [&](const QString& file) {
+             QImage blue(20, 10, QImage::Format_RGB32);
+             blue.fill(Qt::blue);
+             ASSERT_TRUE(blue.save(file));
+             window.reloadBackgroundImage();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(later);
+        window.imagePath = c.missing;
+        window.reloadBackgroundImage();
+        ASSERT_EQ(ui.LblFile->text(), c.missing);
+        ASSERT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+
+        c.load(c.picture);
+
+        EXPECT_EQ(window.imagePath, c.picture);
+        const QString name = c.picture.section(u'/', -1);
+        EXPECT_EQ(ui.LblFile->text(), name);
+        EXPECT_EQ(shownToolTip(*ui.LblFile), name == longName ? name : QString());
+        EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+        EXPECT_TRUE(window.backgroundLoaded);
+    }
+}
+
 } // namespace
