@@ -177,9 +177,13 @@ void TFZembrolat::reloadBackgroundImage() {
         return;
     }
 
-    const QString compacted =
-        QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
-    showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
+    // Said once: while the caption shows this file missing in red the user knows it, and a new
+    // printer or paper for the same document is no news about the file.
+    if (!fileCaptionMissing(ui->LblFile) || ui->LblFile->text() != imagePath) {
+        const QString compacted =
+            QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
+        showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
+    }
 
     // The sheet shows no picture and a print prints none, but the document keeps the path (a
     // share that is not mounted today may be tomorrow): a save writes it back, and the red

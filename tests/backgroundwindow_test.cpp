@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -792,6 +793,49 @@ TEST_F(BackgroundWindow, APictureInAMissingBackgroundsPlaceIsNamedByTheCaption) 
         EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
         EXPECT_TRUE(window.backgroundLoaded);
     }
+}
+
+// That a project's background file is missing is said once, when the document is opened: the
+// printer set-ups and paper changes after it say nothing more, while the sheet still shows no
+// picture and the caption the missing path in red. Opening the project again says it again.
+TEST_F(BackgroundWindow, AMissingBackgroundIsReportedOnceForTheDocument) {
+    const QString missing = QStringLiteral("/no/such/folder/form.png");
+    const QString project = makeFile(QStringLiteral("job.zbl"),
+                                     "major_minor_version=905\n[Imagen]\nPath=" + missing.toUtf8() +
+                                         "\nImprimirImagen=1\n");
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.openProject(project);
+    ASSERT_EQ(window.projectPath, project);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.startsWith(langText(90)));
+
+    // Landscape, then portrait again, each through the set-up dialog.
+    const auto turnedTo = [](bool landscape) {
+        return [landscape](QDialog& dialog) {
+            auto& setup = static_cast<PrinterSetupDialog&>(dialog);
+            (landscape ? setup.Landscape : setup.Portrait)->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+    };
+    for (bool landscape : {true, false}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        setModalRunner(turnedTo(landscape));
+        window.setupPrinter();
+        setModalRunner({});
+        EXPECT_EQ(window.printer.orientation(), landscape ? kLandscape : kPortrait);
+        EXPECT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(window.imagePath, missing);
+        EXPECT_EQ(ui.LblFile->text(), missing);
+        EXPECT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+        EXPECT_FALSE(window.backgroundLoaded);
+        EXPECT_TRUE(ui.Image1->pixmap().isNull());
+    }
+
+    // Not saved: the changed paper is not kept.
+    prompt.answers = {idNo};
+    window.openProject(project);
+    EXPECT_EQ(prompt.messages.size(), 2u);
 }
 
 } // namespace
