@@ -981,51 +981,43 @@ TEST_F(CustomSizeQueueOutput, TheUsersSavedOptionsForTheQueueReachTheJob) {
     EXPECT_EQ(pageTexts(output), QStringList{QStringLiteral("1")});
 }
 
-// A queue of the test's own on the private CUPS, made from the custom-size queue's PPD with the
-// defaults an administrator set (lpadmin -o NAME-default=VALUE), its device writing output;
-// removed again at the end.
-class QueueWithDefaults {
+// A private CUPS of the test's own, started with scripts/private-cups like the one every test
+// shares, for a test that changes its queues: the others see the queues as the script made them.
+// Stopped at the end.
+class OwnCups {
 public:
-    QueueWithDefaults(const QString& model, const QString& output, const QStringList& defaults)
-        : name(QStringLiteral("zbl-defaults-%1").arg(QCoreApplication::applicationPid())) {
-        const QString ppd = QDir(qEnvironmentVariable("CUPS_SERVERROOT"))
-                                .filePath(QStringLiteral("ppd/%1.ppd").arg(model));
-        QStringList args{QStringLiteral("-p"),
-                         name,
-                         QStringLiteral("-E"),
-                         QStringLiteral("-v"),
-                         QStringLiteral("file:") + output,
-                         QStringLiteral("-P"),
-                         ppd};
-        for (const QString& option : defaults)
-            args << QStringLiteral("-o") << option;
-        const ToolResult added = runTool(QStringLiteral("lpadmin"), args);
-        if (!added.ok) {
-            error = added.err;
-            return;
-        }
-        const QDeadlineTimer deadline(kWaitMs);
-        while (!deadline.hasExpired()) {
-            const ToolResult state =
-                runTool(QStringLiteral("lpstat"), {QStringLiteral("-p"), name});
-            const ToolResult accepting =
-                runTool(QStringLiteral("lpstat"), {QStringLiteral("-a"), name});
-            if (state.text().contains(QStringLiteral("is idle")) &&
-                accepting.text().contains(QStringLiteral("accepting requests"))) {
-                ready = true;
-                return;
-            }
-            QThread::msleep(100);
-        }
-        error = "the queue did not become ready";
+    OwnCups() {
+        if (!folder.isValid()) return;
+        // The scheduler's filters run as lp, who must reach the folder.
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        const ToolResult started = runTool(script(), {QStringLiteral("start"), dir()});
+        error = started.err;
+        if (!started.ok) return;
+        for (const QString& line : started.text().split(u'\n', Qt::SkipEmptyParts))
+            variables[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+        running = true;
     }
-    ~QueueWithDefaults() { runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
-    QueueWithDefaults(const QueueWithDefaults&) = delete;
-    QueueWithDefaults& operator=(const QueueWithDefaults&) = delete;
+    ~OwnCups() {
+        if (running) runTool(script(), {QStringLiteral("stop"), dir()});
+    }
+    OwnCups(const OwnCups&) = delete;
+    OwnCups& operator=(const OwnCups&) = delete;
 
-    const QString name;
-    bool ready = false;
+    static QString script() {
+        return QDir(QStringLiteral(ZBL_TEST_DATA))
+            .filePath(QStringLiteral("../../scripts/private-cups"));
+    }
+    QString dir() const { return folder.filePath(QStringLiteral("cups")); }
+
+    bool running = false;
     QByteArray error;
+    QMap<QString, QString> variables;
+
+private:
+    QTemporaryDir folder;
 };
 
 // Whatever the user saved for a queue (a private lpoptions file) or an administrator set as the
@@ -1058,22 +1050,34 @@ TEST_F(CustomSizeQueueOutput, EverySheetComesOutAtItsSizeWhateverTheQueueIsSetTo
     QTemporaryDir emptyHome;
     ASSERT_TRUE(emptyHome.isValid());
 
-    const QString ownOutput = QFileInfo(output).dir().filePath(
-        QStringLiteral("defaults-%1.pdf").arg(QCoreApplication::applicationPid()));
-    const QueueWithDefaults withDefaults(
-        queue, ownOutput,
-        {QStringLiteral("number-up-default=2"), QStringLiteral("print-scaling-default=fit"),
-         QStringLiteral("fit-to-page-default=true"), QStringLiteral("page-set-default=odd"),
-         QStringLiteral("page-ranges-default=2"), QStringLiteral("mirror-default=true")});
-    ASSERT_TRUE(withDefaults.ready) << withDefaults.error.toStdString();
+    // The queue's defaults are set on a scheduler of the test's own, as an administrator would.
+    OwnCups own;
+    ASSERT_TRUE(own.running) << own.error.toStdString();
+    const QString ownQueue = own.variables.value(QStringLiteral("ZBL_CUPS_CUSTOM_QUEUE"));
+    const QString ownOutput = own.variables.value(QStringLiteral("ZBL_CUPS_CUSTOM_OUTPUT"));
+    {
+        ScopedEnv server("CUPS_SERVER",
+                         own.variables.value(QStringLiteral("CUPS_SERVER")).toUtf8());
+        const ToolResult set =
+            runTool(QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), ownQueue, QStringLiteral("-o"),
+                     QStringLiteral("number-up-default=2"), QStringLiteral("-o"),
+                     QStringLiteral("print-scaling-default=fit"), QStringLiteral("-o"),
+                     QStringLiteral("fit-to-page-default=true"), QStringLiteral("-o"),
+                     QStringLiteral("page-set-default=odd"), QStringLiteral("-o"),
+                     QStringLiteral("page-ranges-default=2"), QStringLiteral("-o"),
+                     QStringLiteral("mirror-default=true")});
+        ASSERT_TRUE(set.ok) << set.err.toStdString();
+    }
 
     const struct {
         const char* what;
         const char* tag;
         QString queue, output, home;
+        const OwnCups* cups; // the shared private CUPS when null
     } setups[] = {
-        {"the user's saved options", "saved", queue, output, home.path()},
-        {"the queue's defaults", "defaults", withDefaults.name, ownOutput, emptyHome.path()},
+        {"the user's saved options", "saved", queue, output, home.path(), nullptr},
+        {"the queue's defaults", "defaults", ownQueue, ownOutput, emptyHome.path(), &own},
     };
     const struct {
         const char* what;
@@ -1124,13 +1128,26 @@ TEST_F(CustomSizeQueueOutput, EverySheetComesOutAtItsSizeWhateverTheQueueIsSetTo
             const QString file = path(title + QStringLiteral(".zbl"));
             writeProject(file, p);
             QFile::remove(setup.output);
+            std::optional<ScopedEnv> server, serverRoot;
+            if (setup.cups) {
+                server.emplace("CUPS_SERVER",
+                               setup.cups->variables.value(QStringLiteral("CUPS_SERVER")).toUtf8());
+                serverRoot.emplace(
+                    "CUPS_SERVERROOT",
+                    setup.cups->variables.value(QStringLiteral("CUPS_SERVERROOT")).toUtf8());
+            }
+            reconnectCups();
             {
                 ScopedEnv privateHome("HOME", setup.home.toUtf8());
                 const ToolResult run = runTool(probe(), {QStringLiteral("print"), file,
                                                          QStringLiteral("--printer"), setup.queue});
                 ASSERT_TRUE(run.ok) << run.err.toStdString();
             }
-            ASSERT_EQ(finalJobState(setup.queue, title), IPP_JSTATE_COMPLETED);
+            const int state = finalJobState(setup.queue, title);
+            server.reset();
+            serverRoot.reset();
+            reconnectCups();
+            ASSERT_EQ(state, IPP_JSTATE_COMPLETED);
             EXPECT_EQ(pageTexts(setup.output), numbers);
             const int pages = pdfPageCount(setup.output);
             EXPECT_EQ(pages, 3);
@@ -1149,7 +1166,6 @@ TEST_F(CustomSizeQueueOutput, EverySheetComesOutAtItsSizeWhateverTheQueueIsSetTo
             }
         }
     }
-    QFile::remove(ownOutput);
 }
 
 } // namespace
