@@ -98,12 +98,6 @@ QString typedPaperName(QSizeF mm) {
     return QStringLiteral("Custom (%1mm x %2mm)").arg(mm.width()).arg(mm.height());
 }
 
-// A typed size keeps a name of its own even where a standard size has the same dimensions.
-bool isTypedPaper(const QPageSize& size) {
-    return size.isValid() &&
-           (size.id() == QPageSize::Custom || size.name() != QPageSize::name(size.id()));
-}
-
 } // namespace
 
 QString pdfPrinterName() {
@@ -343,10 +337,6 @@ bool Printer::isPdf() const {
 bool Printer::supportsCustomPaper() const {
     if (!isSelected()) return false;
     return pdf || customPaper;
-}
-
-int Printer::paperId() const {
-    return !listedPaper && isTypedPaper(size) ? kCustomPaperId : windowsPaperId(size);
 }
 
 QString Printer::jobMedia() const {

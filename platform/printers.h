@@ -133,8 +133,6 @@ public:
     bool supportsCustomPaper() const;
     QPageSize pageSize() const { return size; }
     QString paperName() const { return size.name(); }
-    // kCustomPaperId for a typed size the printer does not list.
-    int paperId() const;
     // The paper as the job names it to the queue: the queue's own name for a paper it lists,
     // otherwise its custom form of the size (see MediaSyntax).
     QString jobMedia() const;

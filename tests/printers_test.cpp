@@ -1,4 +1,5 @@
 #include "platform/printers.h"
+#include "sheet/printerpaper.h"
 #include "tests/testutil.h"
 
 #include <QCoreApplication>
@@ -724,7 +725,7 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.set(printer));
         EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
-        EXPECT_EQ(printer.paperId(), c.id);
+        EXPECT_EQ(paperIdForForm(printer), c.id);
         EXPECT_EQ(printer.orientation(), c.orientation);
         const PageMetrics m = printer.metrics();
         EXPECT_NEAR(pxToMm(m.physicalSize.width(), m.dpiX), c.pageMm.width(), 0.2);
@@ -804,7 +805,7 @@ TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(printer.setCustomPaperMm(c.w, c.h, c.orientation));
-        EXPECT_EQ(printer.paperId(), kCustomPaperId);
+        EXPECT_EQ(paperIdForForm(printer), kCustomPaperId);
         EXPECT_EQ(printer.orientation(), c.orientation);
         const QSizeF upright = printer.pageSize().size(QPageSize::Millimeter);
         EXPECT_NEAR(upright.width(), 100, 0.01);
@@ -826,7 +827,8 @@ TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
 }
 
 // The paper a job asks this queue for: its own name for a paper it lists, its custom form for
-// any other, standard or typed; a typed size stays the custom size it is.
+// any other, standard or typed; a typed size stays the custom size it is. A paper the queue does
+// not list has no id of the queue's: a project keeps it by its size.
 TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
     Printer printer;
     ASSERT_TRUE(printer.select(queue));
@@ -841,9 +843,9 @@ TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
         {"C5 envelope, listed", [](Printer& p) { return p.setPaperById(28, kPortrait); }, "EnvC5",
          nullptr, 28},
         {"A6 by id", [](Printer& p) { return p.setPaperById(70, kPortrait); }, "Custom.105x148mm",
-         "A6", 70},
+         "A6", kCustomPaperId},
         {"A3 by id, landscape", [](Printer& p) { return p.setPaperById(8, kLandscape); },
-         "Custom.297x420mm", "A3", 8},
+         "Custom.297x420mm", "A3", kCustomPaperId},
         {"typed 114 x 162 mm (C6)",
          [](Printer& p) { return p.setCustomPaperMm(114, 162, kPortrait); }, "Custom.114x162mm",
          "Custom (114mm x 162mm)", kCustomPaperId},
@@ -866,7 +868,7 @@ TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
         if (c.name) {
             EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
         }
-        EXPECT_EQ(printer.paperId(), c.id);
+        EXPECT_EQ(paperIdForForm(printer), c.id);
     }
 }
 
