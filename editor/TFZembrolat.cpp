@@ -517,6 +517,8 @@ void TFZembrolat::resetDocument() {
         if (printer.isPrinting()) printer.abortJob();
         if (!printRunActive()) cancelPrinting = false;
 
+        // The new document names the default printer or none: never the previous document's.
+        printerName.clear();
         if (selectDefaultPrinter()) {
             printerName = printer.name();
             ui->LabelImpresora->setText(printerName);
@@ -675,9 +677,12 @@ void TFZembrolat::applyLanguage() {
     ui->GroupBox1->setTitle(langText(41));
     ui->BtnConfigurarImpresora->setText(langText(42));
     if (printerName.isEmpty()) ui->LabelImpresora->setText(labelCaption(langText(37)));
-    // A printer the document names but this machine lacks keeps saying so, in the new language.
+    // A printer the document names but this machine lacks, or cannot use for its paper, keeps
+    // saying so in the new language.
     else if (isTextInEitherLanguage(102, ui->LabelImpresora->text()))
         ui->LabelImpresora->setText(langText(102));
+    else if (isTextInEitherLanguage(111, ui->LabelImpresora->text()))
+        ui->LabelImpresora->setText(langText(111));
     ui->Label20->setText(labelCaption(langText(43)));
     ui->Label21->setText(labelCaption(langText(44)));
     ui->Label15->setText(labelCaption(langText(45)));

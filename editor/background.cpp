@@ -42,6 +42,18 @@ void setFileCaptionColour(QLabel* caption, bool missing) {
     }
 }
 
+bool fileCaptionMissing(const QLabel* caption) {
+    return caption->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+}
+
+// The caption names the background's file; a name too long for it is its hint too.
+void showFileCaption(QLabel* caption, const QString& path) {
+    const QString name = fileNamePart(path);
+    caption->setText(name);
+    setHint(caption, name.size() >= kNameHintLength ? name : QString());
+    setFileCaptionColour(caption, false);
+}
+
 void reportLoadFailure(QWidget* owner, const QString& detail, const QString& caption) {
     prompter().ask(owner, langText(91) + QStringLiteral("\n\n") + detail, caption,
                    Prompter::Icon::Error, Prompter::Buttons::Ok);
@@ -94,8 +106,9 @@ BackgroundLoad loadBackground(TFZembrolat& window, const QString& path) {
     window.backgroundBitmap = std::make_unique<QImage>(std::move(*decoded.image));
     window.drawBackgroundImage(*window.backgroundBitmap, window.ui->Image1);
     window.imagePath = path;
-    // A file found again is no longer missing.
-    setFileCaptionColour(window.ui->LblFile, false);
+    // The caption of a missing file names the picture that took its place (or the file, found
+    // again); any other caption stays as it is.
+    if (fileCaptionMissing(window.ui->LblFile)) showFileCaption(window.ui->LblFile, path);
     return BackgroundLoad::Loaded;
 }
 
@@ -122,10 +135,7 @@ void TFZembrolat::openBackgroundImage() {
     readPrinterPaper();
     ui->Image1->move(0, 0);
     imagePath = file;
-    const QString name = fileNamePart(file);
-    ui->LblFile->setText(name);
-    setHint(ui->LblFile, name.size() >= kNameHintLength ? name : QString());
-    setFileCaptionColour(ui->LblFile, false);
+    showFileCaption(ui->LblFile, file);
     ui->Image1->clear();
     // A new image starts at the sheet's edges.
     borde = QMargins(0, 0, 0, 0);
@@ -167,9 +177,13 @@ void TFZembrolat::reloadBackgroundImage() {
         return;
     }
 
-    const QString compacted =
-        QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
-    showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
+    // Said once: while the caption shows this file missing in red the user knows it, and a new
+    // printer or paper for the same document is no news about the file.
+    if (!fileCaptionMissing(ui->LblFile) || ui->LblFile->text() != imagePath) {
+        const QString compacted =
+            QFontMetrics(font()).elidedText(imagePath, Qt::ElideMiddle, kCompactPathWidth);
+        showMessageDialog(this, langText(90) + QStringLiteral("\n") + compacted, langText(38));
+    }
 
     // The sheet shows no picture and a print prints none, but the document keeps the path (a
     // share that is not mounted today may be tomorrow): a save writes it back, and the red

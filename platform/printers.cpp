@@ -98,12 +98,6 @@ QString typedPaperName(QSizeF mm) {
     return QStringLiteral("Custom (%1mm x %2mm)").arg(mm.width()).arg(mm.height());
 }
 
-// A typed size keeps a name of its own even where a standard size has the same dimensions.
-bool isTypedPaper(const QPageSize& size) {
-    return size.isValid() &&
-           (size.id() == QPageSize::Custom || size.name() != QPageSize::name(size.id()));
-}
-
 } // namespace
 
 QString pdfPrinterName() {
@@ -181,19 +175,29 @@ QString customMediaName(QSizeF uprightMm, MediaSyntax syntax) {
 }
 
 JobOptions jobOptions(const JobOptions& destination, const QByteArray& media, int orientation,
-                      int copies, bool collate) {
+                      int copies, bool collate, int pages) {
     // What the job itself says about paper, orientation and copies replaces whatever the
     // destination says about them; the printer's own attributes are no options of a job.
     static const char* const replaced[] = {"media",      "media-col", "pagesize",
                                            "pageregion", "landscape", "orientation-requested",
                                            "copies",     "collate",   "multiple-document-handling",
                                            "device-uri"};
+    // Every sheet is printed whole, at its size, where the program put it: nothing that puts
+    // several pages on a sheet, scales, moves or mirrors them, or leaves some out is carried over.
+    static const char* const reshaping[] = {
+        "number-up",   "number-up-layout", "page-border",   "page-ranges", "page-set",
+        "fit-to-page", "fitplot",          "print-scaling", "scaling",     "natural-scaling",
+        "ppi",         "position",         "mirror",        "booklet",     "imposition-template",
+        "crop-to-fit"};
+    const auto among = [](const QByteArray& name, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list),
+                           [&](const char* r) { return name == r; });
+    };
     JobOptions options;
     for (const auto& [name, value] : destination) {
         const QByteArray lower = name.toLower();
-        if (lower.startsWith("printer-") || lower.startsWith("marker-") ||
-            std::any_of(std::begin(replaced), std::end(replaced),
-                        [&](const char* r) { return lower == r; }))
+        if (lower.startsWith("printer-") || lower.startsWith("marker-") || among(lower, replaced) ||
+            among(lower, reshaping))
             continue;
         options.emplace_back(name, value);
     }
@@ -206,6 +210,15 @@ JobOptions jobOptions(const JobOptions& destination, const QByteArray& media, in
         options.emplace_back("orientation-requested", "3");
     options.emplace_back("copies", QByteArray::number(std::max(1, copies)));
     if (copies > 1) options.emplace_back("Collate", collate ? "True" : "False");
+    // The scheduler adds the queue's defaults (lpadmin -o number-up-default=2) for any option a
+    // job leaves out: these say plainly that nothing of the kind is wanted.
+    options.emplace_back("number-up", "1");
+    options.emplace_back("print-scaling", "none");
+    options.emplace_back("fit-to-page", "false");
+    options.emplace_back("fitplot", "false");
+    options.emplace_back("mirror", "false");
+    options.emplace_back("page-set", "all");
+    options.emplace_back("page-ranges", "1-" + QByteArray::number(std::max(1, pages)));
     return options;
 }
 
@@ -324,10 +337,6 @@ bool Printer::isPdf() const {
 bool Printer::supportsCustomPaper() const {
     if (!isSelected()) return false;
     return pdf || customPaper;
-}
-
-int Printer::paperId() const {
-    return !listedPaper && isTypedPaper(size) ? kCustomPaperId : windowsPaperId(size);
 }
 
 QString Printer::jobMedia() const {
@@ -473,6 +482,11 @@ JobStart Printer::beginJob(const QString& title) {
         const char* accepting =
             cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
         const bool refuses = accepting && std::strcmp(accepting, "false") == 0;
+        // The destination's options as every CUPS program starts a job from them: the queue's
+        // defaults with the user's lpoptions over them.
+        destinationOptions.clear();
+        for (int i = 0; i < dest->num_options; ++i)
+            destinationOptions.emplace_back(dest->options[i].name, dest->options[i].value);
         cupsFreeDests(1, dest);
         if (refuses) {
             error = QStringLiteral("The printer %1 is not accepting jobs.").arg(printerName);
@@ -530,12 +544,16 @@ JobStart Printer::beginJob(const QString& title) {
                                   ? QPointF(extraPt.width() * dpi / 72.0, 0)
                                   : QPointF(0, extraPt.height() * dpi / 72.0));
     }
+    // A job with no page drawn still has one.
+    jobPages = 1;
     if (pdf) pdfPath = file;
     return JobStart::Started;
 }
 
 bool Printer::newPage() {
-    return isPrinting() && jobDevice->newPage();
+    if (!isPrinting() || !jobDevice->newPage()) return false;
+    ++jobPages;
+    return true;
 }
 
 bool Printer::endJob() {
@@ -586,19 +604,11 @@ void Printer::dropJob() {
 }
 
 bool Printer::sendToQueue() {
-    // The destination's options as every CUPS program starts a job from them: the queue's
-    // defaults with the user's lpoptions over them.
-    JobOptions destination;
-    if (cups_dest_t* dest =
-            cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), nullptr)) {
-        for (int i = 0; i < dest->num_options; ++i)
-            destination.emplace_back(dest->options[i].name, dest->options[i].value);
-        cupsFreeDests(1, dest);
-    }
     int count = 0;
     cups_option_t* options = nullptr;
     for (const auto& [name, value] :
-         jobOptions(destination, jobMedia().toUtf8(), pageOrientation, copyCount, collateCopies))
+         jobOptions(destinationOptions, jobMedia().toUtf8(), pageOrientation, copyCount,
+                    collateCopies, jobPages))
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
     jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(),
                            QFile::encodeName(jobFile).constData(), jobTitle.toUtf8().constData(),

@@ -86,11 +86,13 @@ QString customMediaName(QSizeF uprightMm, MediaSyntax syntax);
 
 // Job options as CUPS takes them: name and value.
 using JobOptions = QList<std::pair<QByteArray, QByteArray>>;
-// The options a job is sent with: the destination's own (the queue's defaults and the user's
-// lpoptions: a tray, a media type, duplex, n-up), less what describes the printer rather than a
-// job, with the paper, orientation and copies of the job set over them.
+// The options a job of pages pages is sent with: the destination's own (the queue's defaults and
+// the user's lpoptions: a tray, a media type, duplex), less what describes the printer rather
+// than a job and less what would print the pages elsewhere than where they were drawn or leave
+// some out (n-up, scaling, mirroring, a page selection), with the paper, orientation and copies
+// of the job set over them and plain values for those a queue's default could impose.
 JobOptions jobOptions(const JobOptions& destination, const QByteArray& media, int orientation,
-                      int copies, bool collate);
+                      int copies, bool collate, int pages);
 
 // Portrait hardware margins seen from a page in the given orientation. Landscape pages are
 // turned a quarter counter-clockwise onto the paper (PPD "Plus90", the CUPS default), so the
@@ -131,8 +133,6 @@ public:
     bool supportsCustomPaper() const;
     QPageSize pageSize() const { return size; }
     QString paperName() const { return size.name(); }
-    // kCustomPaperId for a typed size the printer does not list.
-    int paperId() const;
     // The paper as the job names it to the queue: the queue's own name for a paper it lists,
     // otherwise its custom form of the size (see MediaSyntax).
     QString jobMedia() const;
@@ -225,6 +225,9 @@ private:
     std::unique_ptr<QPainter> jobPainter;
     QString jobFile;
     QString jobTitle;
+    // The destination's options when the job started, and the pages drawn so far.
+    JobOptions destinationOptions;
+    int jobPages = 0;
     QString error;
     int jobId = 0;
     QString pdfPath;

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -730,6 +731,111 @@ TEST_F(BackgroundWindow, ReloadWithTheFileMissingEverywhereKeepsItsPath) {
     prompt.files.push_back(good);
     window.openBackgroundImage();
     EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+}
+
+// A picture that takes the place of a missing background (dropped on the sheet, opened from the
+// image page, or the file found again by a later reload) is named by the file caption, no longer
+// red: the caption never shows a file the document does not use.
+TEST_F(BackgroundWindow, APictureInAMissingBackgroundsPlaceIsNamedByTheCaption) {
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    QTemporaryDir projectFolder;
+    ASSERT_TRUE(projectFolder.isValid());
+    window.projectPath = projectFolder.filePath(QStringLiteral("job.zbl"));
+    const QString longName = QString(40, u'c') + QStringLiteral(".png");
+    const QString later = folder.filePath(QStringLiteral("mounted later.png"));
+    const struct {
+        const char* what;
+        QString missing;
+        QString picture;
+        std::function<void(const QString&)> load;
+    } cases[] = {
+        {"dropped", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(QStringLiteral("dropped.png"), QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             window.pendingImagePath = file;
+             window.loadPendingBackground();
+         }},
+        {"dropped, a name longer than its caption", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(longName, QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             window.pendingImagePath = file;
+             window.loadPendingBackground();
+         }},
+        {"opened", QStringLiteral("/no/such/folder/form.png"),
+         makeImage(QStringLiteral("opened.png"), QSize(20, 10), Qt::blue),
+         [&](const QString& file) {
+             prompt.files.push_back(file);
+             window.openBackgroundImage();
+         }},
+        {"found again", later, later,
+         [&](const QString& file) {
+             QImage blue(20, 10, QImage::Format_RGB32);
+             blue.fill(Qt::blue);
+             ASSERT_TRUE(blue.save(file));
+             window.reloadBackgroundImage();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(later);
+        window.imagePath = c.missing;
+        window.reloadBackgroundImage();
+        ASSERT_EQ(ui.LblFile->text(), c.missing);
+        ASSERT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+
+        c.load(c.picture);
+
+        EXPECT_EQ(window.imagePath, c.picture);
+        const QString name = c.picture.section(u'/', -1);
+        EXPECT_EQ(ui.LblFile->text(), name);
+        EXPECT_EQ(shownToolTip(*ui.LblFile), name == longName ? name : QString());
+        EXPECT_NE(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+        EXPECT_TRUE(window.backgroundLoaded);
+    }
+}
+
+// That a project's background file is missing is said once, when the document is opened: the
+// printer set-ups and paper changes after it say nothing more, while the sheet still shows no
+// picture and the caption the missing path in red. Opening the project again says it again.
+TEST_F(BackgroundWindow, AMissingBackgroundIsReportedOnceForTheDocument) {
+    const QString missing = QStringLiteral("/no/such/folder/form.png");
+    const QString project = makeFile(QStringLiteral("job.zbl"),
+                                     "major_minor_version=905\n[Imagen]\nPath=" + missing.toUtf8() +
+                                         "\nImprimirImagen=1\n");
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.openProject(project);
+    ASSERT_EQ(window.projectPath, project);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.startsWith(langText(90)));
+
+    // Landscape, then portrait again, each through the set-up dialog.
+    const auto turnedTo = [](bool landscape) {
+        return [landscape](QDialog& dialog) {
+            auto& setup = static_cast<PrinterSetupDialog&>(dialog);
+            (landscape ? setup.Landscape : setup.Portrait)->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+    };
+    for (bool landscape : {true, false}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        setModalRunner(turnedTo(landscape));
+        window.setupPrinter();
+        setModalRunner({});
+        EXPECT_EQ(window.printer.orientation(), landscape ? kLandscape : kPortrait);
+        EXPECT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(window.imagePath, missing);
+        EXPECT_EQ(ui.LblFile->text(), missing);
+        EXPECT_EQ(ui.LblFile->palette().color(QPalette::WindowText), kRed);
+        EXPECT_FALSE(window.backgroundLoaded);
+        EXPECT_TRUE(ui.Image1->pixmap().isNull());
+    }
+
+    // Not saved: the changed paper is not kept.
+    prompt.answers = {idNo};
+    window.openProject(project);
+    EXPECT_EQ(prompt.messages.size(), 2u);
 }
 
 } // namespace

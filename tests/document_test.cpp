@@ -355,7 +355,8 @@ TEST_F(Document, NewWithoutADefaultPrinterSaysSoAndKeepsThePaper) {
 
     EXPECT_TRUE(noLabelAlive());
     EXPECT_EQ(window.ui->LabelImpresora->text(), langText(111));
-    EXPECT_EQ(window.printerName, QStringLiteral("Oficina"));
+    // The old document's printer is not the new document's: a save must not name it.
+    EXPECT_EQ(window.printerName, QString());
     EXPECT_EQ(window.papermmx, 100.0);
     EXPECT_EQ(window.ui->Panel2->size(), QSize(378, 567));
     EXPECT_FALSE(cancelPrinting);

@@ -1,4 +1,5 @@
 #include "platform/printers.h"
+#include "sheet/printerpaper.h"
 #include "tests/testutil.h"
 
 #include <QCoreApplication>
@@ -197,6 +198,9 @@ TEST(JobMedia, CustomSizesInTheQueuesOwnSyntax) {
         MediaSyntax::Ipp);
 }
 
+// A tray, a media type, duplex and the like set up for the queue reach the job; what would put
+// the sheets anywhere but where they were drawn, at another size, or leave some out never does,
+// and the job says so plainly against the queue's defaults.
 TEST(JobMedia, TheDestinationsOptionsUnderTheJobsPaperOrientationAndCopies) {
     const JobOptions destination = {
         {"InputSlot", "BypassTray"},
@@ -214,23 +218,45 @@ TEST(JobMedia, TheDestinationsOptionsUnderTheJobsPaperOrientationAndCopies) {
         {"marker-change-time", "0"},
         {"device-uri", "file:/dev/null"},
         {"job-sheets", "none,none"},
+        {"Number-Up-Layout", "btlr"},
+        {"page-border", "double"},
+        {"page-ranges", "2-3"},
+        {"page-set", "odd"},
+        {"fit-to-page", "true"},
+        {"fitplot", "true"},
+        {"print-scaling", "fit"},
+        {"scaling", "90"},
+        {"natural-scaling", "90"},
+        {"ppi", "300"},
+        {"position", "bottom-right"},
+        {"mirror", "true"},
+        {"booklet", "on"},
+        {"output-bin", "face-up"},
+        {"outputorder", "reverse"},
     };
     const JobOptions kept = {
-        {"InputSlot", "BypassTray"},      {"MediaType", "LabelPaper"}, {"number-up", "2"},
-        {"sides", "two-sided-long-edge"}, {"job-sheets", "none,none"},
+        {"InputSlot", "BypassTray"}, {"MediaType", "LabelPaper"}, {"sides", "two-sided-long-edge"},
+        {"job-sheets", "none,none"}, {"output-bin", "face-up"},   {"outputorder", "reverse"},
     };
-    EXPECT_EQ(jobOptions(destination, "Custom.105x148mm", kPortrait, 1, true),
-              (kept + JobOptions{{"media", "Custom.105x148mm"},
-                                 {"orientation-requested", "3"},
-                                 {"copies", "1"}}));
-    EXPECT_EQ(jobOptions(destination, "A4", kLandscape, 4, false),
+    const JobOptions plain = {{"number-up", "1"},       {"print-scaling", "none"},
+                              {"fit-to-page", "false"}, {"fitplot", "false"},
+                              {"mirror", "false"},      {"page-set", "all"}};
+    EXPECT_EQ(jobOptions(destination, "Custom.105x148mm", kPortrait, 1, true, 3),
               (kept +
                JobOptions{
-                   {"media", "A4"}, {"landscape", "true"}, {"copies", "4"}, {"Collate", "False"}}));
-    EXPECT_EQ(jobOptions({}, "A4", kPortrait, 2, true), (JobOptions{{"media", "A4"},
-                                                                    {"orientation-requested", "3"},
-                                                                    {"copies", "2"},
-                                                                    {"Collate", "True"}}));
+                   {"media", "Custom.105x148mm"}, {"orientation-requested", "3"}, {"copies", "1"}} +
+               plain + JobOptions{{"page-ranges", "1-3"}}));
+    EXPECT_EQ(
+        jobOptions(destination, "A4", kLandscape, 4, false, 1),
+        (kept +
+         JobOptions{{"media", "A4"}, {"landscape", "true"}, {"copies", "4"}, {"Collate", "False"}} +
+         plain + JobOptions{{"page-ranges", "1-1"}}));
+    EXPECT_EQ(jobOptions({}, "A4", kPortrait, 2, true, 10000),
+              (JobOptions{{"media", "A4"},
+                          {"orientation-requested", "3"},
+                          {"copies", "2"},
+                          {"Collate", "True"}} +
+               plain + JobOptions{{"page-ranges", "1-10000"}}));
 }
 
 TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
@@ -699,7 +725,7 @@ TEST_F(PrivateCups, PapersAreSetByIdOrAsCustomSizes) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.set(printer));
         EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
-        EXPECT_EQ(printer.paperId(), c.id);
+        EXPECT_EQ(paperIdForForm(printer), c.id);
         EXPECT_EQ(printer.orientation(), c.orientation);
         const PageMetrics m = printer.metrics();
         EXPECT_NEAR(pxToMm(m.physicalSize.width(), m.dpiX), c.pageMm.width(), 0.2);
@@ -779,7 +805,7 @@ TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(printer.setCustomPaperMm(c.w, c.h, c.orientation));
-        EXPECT_EQ(printer.paperId(), kCustomPaperId);
+        EXPECT_EQ(paperIdForForm(printer), kCustomPaperId);
         EXPECT_EQ(printer.orientation(), c.orientation);
         const QSizeF upright = printer.pageSize().size(QPageSize::Millimeter);
         EXPECT_NEAR(upright.width(), 100, 0.01);
@@ -801,7 +827,8 @@ TEST_F(CustomSizeQueue, ACustomSizeIsItsOwnSheetInsideThePpdsHardwareMargins) {
 }
 
 // The paper a job asks this queue for: its own name for a paper it lists, its custom form for
-// any other, standard or typed; a typed size stays the custom size it is.
+// any other, standard or typed; a typed size stays the custom size it is. A paper the queue does
+// not list has no id of the queue's: a project keeps it by its size.
 TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
     Printer printer;
     ASSERT_TRUE(printer.select(queue));
@@ -816,9 +843,9 @@ TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
         {"C5 envelope, listed", [](Printer& p) { return p.setPaperById(28, kPortrait); }, "EnvC5",
          nullptr, 28},
         {"A6 by id", [](Printer& p) { return p.setPaperById(70, kPortrait); }, "Custom.105x148mm",
-         "A6", 70},
+         "A6", kCustomPaperId},
         {"A3 by id, landscape", [](Printer& p) { return p.setPaperById(8, kLandscape); },
-         "Custom.297x420mm", "A3", 8},
+         "Custom.297x420mm", "A3", kCustomPaperId},
         {"typed 114 x 162 mm (C6)",
          [](Printer& p) { return p.setCustomPaperMm(114, 162, kPortrait); }, "Custom.114x162mm",
          "Custom (114mm x 162mm)", kCustomPaperId},
@@ -841,7 +868,7 @@ TEST_F(CustomSizeQueue, JobsNameThePaperInTheQueuesOwnWords) {
         if (c.name) {
             EXPECT_EQ(printer.paperName(), QString::fromUtf8(c.name));
         }
-        EXPECT_EQ(printer.paperId(), c.id);
+        EXPECT_EQ(paperIdForForm(printer), c.id);
     }
 }
 

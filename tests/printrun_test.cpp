@@ -104,6 +104,25 @@ QRect inkBox(const QImage& page, const QRect& region) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// The size of a page of a PDF file in points, as pdfinfo gives it; nullopt when it cannot.
+std::optional<QSizeF> pdfPageSizePt(const QString& pdf, int page) {
+    const ToolResult info =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
+                                            QStringLiteral("-l"), QString::number(page), pdf});
+    static const QRegularExpression sizeRe(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch size = sizeRe.match(info.text());
+    if (!size.hasMatch()) return std::nullopt;
+    return QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+// A black picture of 120 x 113 pixels saved as a PNG file in folder.
+QString blackPicture(const QString& folder) {
+    QImage black(120, 113, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString picture = QDir(folder).filePath(QStringLiteral("black.png"));
+    return black.save(picture) ? picture : QString();
+}
+
 // A project file, written line by line as the program writes it.
 struct LabelSpec {
     int type = 0; // 0 sequential, 1 variable text, 2 image, 3 QR
@@ -859,10 +878,8 @@ protected:
 TEST_F(CustomSizeQueueOutput, PapersTheQueueDoesNotListComeOutOnSheetsOfTheirOwnSize) {
     // A black picture of 120 x 113 screen pixels with its top-left corner 25.4 mm from the
     // paper's left edge and 50.8 mm from its top: 300 and 600 pixels at 300 dpi.
-    QImage black(120, 113, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    const QString picture = path(QStringLiteral("black.png"));
-    ASSERT_TRUE(black.save(picture));
+    const QString picture = blackPicture(folder.path());
+    ASSERT_FALSE(picture.isEmpty());
     const struct {
         const char* what;
         int paperId;
@@ -896,13 +913,10 @@ TEST_F(CustomSizeQueueOutput, PapersTheQueueDoesNotListComeOutOnSheetsOfTheirOwn
         printThroughQueue(file, title);
         if (HasFatalFailure()) return;
 
-        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {output});
-        static const QRegularExpression sizeRe(
-            QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-        const QRegularExpressionMatch size = sizeRe.match(QString::fromUtf8(info.out));
-        ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
-        EXPECT_NEAR(size.captured(1).toDouble(), c.w / 25.4 * 72, 1.0);
-        EXPECT_NEAR(size.captured(2).toDouble(), c.h / 25.4 * 72, 1.0);
+        const std::optional<QSizeF> size = pdfPageSizePt(output, 1);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_NEAR(size->width(), c.w / 25.4 * 72, 1.0);
+        EXPECT_NEAR(size->height(), c.h / 25.4 * 72, 1.0);
 
         const QImage page = renderPage(output, 1, folder.path());
         ASSERT_FALSE(page.isNull());
@@ -965,6 +979,193 @@ TEST_F(CustomSizeQueueOutput, TheUsersSavedOptionsForTheQueueReachTheJob) {
     static const QRegularExpression rotation(QStringLiteral("Page rot:\\s+0\\n"));
     EXPECT_TRUE(rotation.match(info.text()).hasMatch()) << info.out.toStdString();
     EXPECT_EQ(pageTexts(output), QStringList{QStringLiteral("1")});
+}
+
+// A private CUPS of the test's own, started with scripts/private-cups like the one every test
+// shares, for a test that changes its queues: the others see the queues as the script made them.
+// Stopped at the end.
+class OwnCups {
+public:
+    OwnCups() {
+        if (!folder.isValid()) return;
+        // The scheduler's filters run as lp, who must reach the folder.
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        const ToolResult started = runTool(script(), {QStringLiteral("start"), dir()});
+        error = started.err;
+        if (!started.ok) return;
+        for (const QString& line : started.text().split(u'\n', Qt::SkipEmptyParts))
+            variables[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+        running = true;
+    }
+    ~OwnCups() {
+        if (running) runTool(script(), {QStringLiteral("stop"), dir()});
+    }
+    OwnCups(const OwnCups&) = delete;
+    OwnCups& operator=(const OwnCups&) = delete;
+
+    static QString script() {
+        return QDir(QStringLiteral(ZBL_TEST_DATA))
+            .filePath(QStringLiteral("../../scripts/private-cups"));
+    }
+    QString dir() const { return folder.filePath(QStringLiteral("cups")); }
+
+    bool running = false;
+    QByteArray error;
+    QMap<QString, QString> variables;
+
+private:
+    QTemporaryDir folder;
+};
+
+// Whatever the user saved for a queue (a private lpoptions file) or an administrator set as the
+// queue's defaults (on a queue of the test's own), a run prints every sheet, in order, on a page
+// of the project's paper with the labels where the project puts them: nothing set there may put
+// two sheets on a page, fit or mirror the page, or leave sheets out.
+TEST_F(CustomSizeQueueOutput, EverySheetComesOutAtItsSizeWhateverTheQueueIsSetToDo) {
+    // A black picture of 120 x 113 screen pixels 25.4 mm from the paper's left edge and 50.8 mm
+    // from its top (300 and 600 pixels at 300 dpi), and the sheet's number below it.
+    const QString picture = blackPicture(folder.path());
+    ASSERT_FALSE(picture.isEmpty());
+    const QString geometryOptions[] = {
+        QStringLiteral("number-up=2"),        QStringLiteral("number-up-layout=btlr"),
+        QStringLiteral("page-border=double"), QStringLiteral("print-scaling=fit"),
+        QStringLiteral("fit-to-page=true"),   QStringLiteral("fitplot=true"),
+        QStringLiteral("page-ranges=2"),      QStringLiteral("page-set=odd"),
+        QStringLiteral("mirror=true"),        QStringLiteral("position=bottom-right"),
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral(".cups")));
+    QFile lpoptions(home.filePath(QStringLiteral(".cups/lpoptions")));
+    ASSERT_TRUE(lpoptions.open(QIODevice::WriteOnly));
+    lpoptions.write(
+        QStringLiteral("Dest %1 %2\n")
+            .arg(queue, QStringList(std::begin(geometryOptions), std::end(geometryOptions))
+                            .join(QLatin1Char(' ')))
+            .toUtf8());
+    lpoptions.close();
+    QTemporaryDir emptyHome;
+    ASSERT_TRUE(emptyHome.isValid());
+
+    // The queue's defaults are set on a scheduler of the test's own, as an administrator would.
+    OwnCups own;
+    ASSERT_TRUE(own.running) << own.error.toStdString();
+    const QString ownQueue = own.variables.value(QStringLiteral("ZBL_CUPS_CUSTOM_QUEUE"));
+    const QString ownOutput = own.variables.value(QStringLiteral("ZBL_CUPS_CUSTOM_OUTPUT"));
+    {
+        ScopedEnv server("CUPS_SERVER",
+                         own.variables.value(QStringLiteral("CUPS_SERVER")).toUtf8());
+        const ToolResult set =
+            runTool(QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), ownQueue, QStringLiteral("-o"),
+                     QStringLiteral("number-up-default=2"), QStringLiteral("-o"),
+                     QStringLiteral("print-scaling-default=fit"), QStringLiteral("-o"),
+                     QStringLiteral("fit-to-page-default=true"), QStringLiteral("-o"),
+                     QStringLiteral("page-set-default=odd"), QStringLiteral("-o"),
+                     QStringLiteral("page-ranges-default=2"), QStringLiteral("-o"),
+                     QStringLiteral("mirror-default=true")});
+        ASSERT_TRUE(set.ok) << set.err.toStdString();
+    }
+
+    const struct {
+        const char* what;
+        const char* tag;
+        QString queue, output, home;
+        const OwnCups* cups; // the shared private CUPS when null
+    } setups[] = {
+        {"the user's saved options", "saved", queue, output, home.path(), nullptr},
+        {"the queue's defaults", "defaults", ownQueue, ownOutput, emptyHome.path(), &own},
+    };
+    const struct {
+        const char* what;
+        int paperId;
+        double w, h;
+    } papers[] = {{"a typed 100 x 150 mm", kCustomPaperId, 100, 150}, {"A4", 9, 210, 297}};
+    const QStringList numbers{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.what);
+        ProjectSpec p;
+        p.paperId = paper.paperId;
+        p.paperW = paper.w;
+        p.paperH = paper.h;
+        p.sheets = 3;
+        LabelSpec image;
+        image.type = 2;
+        image.items = {picture};
+        image.xMm = 25.4;
+        image.yMm = 50.8;
+        LabelSpec number;
+        number.hasta = 3;
+        number.xMm = 25.4;
+        number.yMm = 100;
+        p.labels = {image, number};
+        const QRect pictureArea(0, 0, int(paper.w / 25.4 * kRasterDpi),
+                                int(90 / 25.4 * kRasterDpi));
+
+        // The same sheets from the PDF printer, which no queue touches.
+        const QString reference = path(QStringLiteral("reference.pdf"));
+        const QString referenceFile = path(QStringLiteral("reference.zbl"));
+        writeProject(referenceFile, p);
+        const ToolResult direct = runTool(
+            probe(), {QStringLiteral("print"), referenceFile, QStringLiteral("--pdf"), reference});
+        ASSERT_TRUE(direct.ok) << direct.err.toStdString();
+        ASSERT_EQ(pageTexts(reference), numbers);
+        const QImage referencePage = renderPage(reference, 1, folder.path());
+        const QRect expected = inkBox(referencePage, pictureArea);
+        ASSERT_NEAR(expected.left(), 300, 1);
+        ASSERT_NEAR(expected.top(), 600, 1);
+
+        for (const auto& setup : setups) {
+            SCOPED_TRACE(setup.what);
+            p.printer = setup.queue;
+            const QString title = QStringLiteral("sheets-%1-%2-%3")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(paper.w)
+                                      .arg(QLatin1String(setup.tag));
+            const QString file = path(title + QStringLiteral(".zbl"));
+            writeProject(file, p);
+            QFile::remove(setup.output);
+            std::optional<ScopedEnv> server, serverRoot;
+            if (setup.cups) {
+                server.emplace("CUPS_SERVER",
+                               setup.cups->variables.value(QStringLiteral("CUPS_SERVER")).toUtf8());
+                serverRoot.emplace(
+                    "CUPS_SERVERROOT",
+                    setup.cups->variables.value(QStringLiteral("CUPS_SERVERROOT")).toUtf8());
+            }
+            reconnectCups();
+            {
+                ScopedEnv privateHome("HOME", setup.home.toUtf8());
+                const ToolResult run = runTool(probe(), {QStringLiteral("print"), file,
+                                                         QStringLiteral("--printer"), setup.queue});
+                ASSERT_TRUE(run.ok) << run.err.toStdString();
+            }
+            const int state = finalJobState(setup.queue, title);
+            server.reset();
+            serverRoot.reset();
+            reconnectCups();
+            ASSERT_EQ(state, IPP_JSTATE_COMPLETED);
+            EXPECT_EQ(pageTexts(setup.output), numbers);
+            const int pages = pdfPageCount(setup.output);
+            EXPECT_EQ(pages, 3);
+            for (int page = 1; page <= pages; ++page) {
+                SCOPED_TRACE(page);
+                const std::optional<QSizeF> size = pdfPageSizePt(setup.output, page);
+                ASSERT_TRUE(size.has_value());
+                EXPECT_NEAR(size->width(), paper.w / 25.4 * 72, 1.0);
+                EXPECT_NEAR(size->height(), paper.h / 25.4 * 72, 1.0);
+                const QImage image = renderPage(setup.output, page, folder.path());
+                const QRect ink = inkBox(image, pictureArea);
+                EXPECT_NEAR(ink.left(), expected.left(), 1);
+                EXPECT_NEAR(ink.top(), expected.top(), 1);
+                EXPECT_NEAR(ink.right(), expected.right(), 1);
+                EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -244,6 +244,18 @@ TEST_F(ProjectWindow, OpensTheExample) {
     window.applyLanguage();
     EXPECT_EQ(ui.LabelImpresora->text(), langText(102));
     EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
+    // A paper that no printer here can take says there is no printer for the document, also in
+    // the language switched to; the document still names its own printer.
+    window.setPrinterPaper(0, 0, 0, kPortrait);
+    ASSERT_EQ(ui.LabelImpresora->text(), langText(111));
+    uiSpanish = !spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+    EXPECT_TRUE(window.isPrinterMissing());
+    uiSpanish = spanish;
+    window.applyLanguage();
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+    EXPECT_EQ(window.printerName, QStringLiteral("Office Laser"));
     EXPECT_EQ(window.dmOrientation, 1);
     EXPECT_EQ(window.dmPaperSize, 9);
     EXPECT_EQ(window.paperName, QStringLiteral("A4"));
@@ -814,6 +826,34 @@ TEST_F(ProjectWindow, PrinterNamesMatchWhateverTheCase) {
         ASSERT_TRUE(saved.ok);
         EXPECT_EQ(saved.data.printerName, pdf);
     }
+}
+
+// A new document takes nothing of the printer of the document before it: where there is no
+// default printer, the new document's file does not name the old document's printer (which is
+// not here either) but says that there is no printer.
+TEST_F(ProjectWindow, ANewDocumentWithoutADefaultPrinterKeepsNoPrinterOfTheOldOne) {
+    ScopedEnv noPdfPrinter("ZBL_NO_PDF_PRINTER", QByteArray("1"));
+    ASSERT_EQ(defaultPrinterName(), QString());
+    const QString old = folder.filePath(QStringLiteral("old.zbl"));
+    ASSERT_TRUE(writeBytes(old, exampleBytes()));
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    window.openProject(old);
+    ASSERT_EQ(window.printerName, QStringLiteral("Office Laser"));
+    ASSERT_TRUE(window.isPrinterMissing());
+
+    window.ui->Nuevo1->trigger();
+    ASSERT_TRUE(window.isUntitled());
+    EXPECT_EQ(window.printerName, QString());
+    EXPECT_EQ(ui.LabelImpresora->text(), langText(111));
+
+    const QString saved = folder.filePath(QStringLiteral("new.zbl"));
+    prompt.files = {saved};
+    window.ui->Guardarcomo1->trigger();
+    const ProjectParseResult file = loadProjectFile(saved);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.data.printerName, langText(111));
+    EXPECT_TRUE(uncaught.empty());
 }
 
 // The window's title names the document's file, also once it has been saved under a new name:
