@@ -16,7 +16,15 @@ using Answers = std::vector<std::pair<QString, bool>>;
 
 } // namespace
 
-ImagePathChecks::ImagePathChecks(QObject* parent) : QObject(parent) {}
+ImagePathChecks::ImagePathChecks(QObject* parent) : QObject(parent) {
+    // Answers to a long list come in hundreds of batches; whoever listens (the editor looks for
+    // the first bad row of the whole list) hears of them at most once per interval.
+    announceTimer.setSingleShot(true);
+    announceTimer.setInterval(announceIntervalMs);
+    connect(&announceTimer, &QTimer::timeout, this, [this] {
+        if (announcePending) announce();
+    });
+}
 
 ImagePathChecks::~ImagePathChecks() {
     workers.close();
@@ -104,5 +112,14 @@ void ImagePathChecks::takeAnswers(const Answers& answers) {
         exists.insert(path, found);
         if (!badPaths.contains(path) && judge(path, found)) newlyBad = true;
     }
+    pendingNewlyBad = pendingNewlyBad || newlyBad;
+    announcePending = true;
+    if (!announceTimer.isActive()) announce();
+}
+
+void ImagePathChecks::announce() {
+    announcePending = false;
+    const bool newlyBad = std::exchange(pendingNewlyBad, false);
+    announceTimer.start();
     emit answersArrived(newlyBad);
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -32,8 +33,8 @@ public:
     // Asks again for every path asked so far (the files may have changed while the editor was not
     // active). The earlier answers stand until the new ones come.
     void recheckAll();
-    // No question is waiting for its answer.
-    bool idle() const { return inFlight.isEmpty(); }
+    // No question is waiting for its answer, and every answer has been announced.
+    bool idle() const { return inFlight.isEmpty() && !announcePending; }
     // File-system queries made on the interface thread (only checkImagePathNow makes them).
     int interfaceThreadQueries() const { return directQueries; }
 
@@ -53,6 +54,11 @@ private:
     void ask(const QString& path);
     void sendQuestions();
     void takeAnswers(const std::vector<std::pair<QString, bool>>& answers);
+    void announce();
+    static constexpr int announceIntervalMs = 50;
+    QTimer announceTimer;
+    bool announcePending = false;
+    bool pendingNewlyBad = false;
 
     QHash<QString, bool> exists;
     QSet<QString> inFlight;
