@@ -59,7 +59,7 @@ int TFZembrolat::editMargins() {
     borde = margins;
     ajustePredeterminado = fit;
     // OK marks the document modified, also when nothing changed.
-    ui->Guardar1->setEnabled(true);
+    markModified();
     return idOk;
 }
 
@@ -74,9 +74,9 @@ void TFZembrolat::Eliminar_imagenExecute() {
     ++backgroundLoadSerial;
     backgroundBitmap = std::make_unique<QImage>();
     backgroundLoaded = false;
-    ui->Guardar1->setEnabled(true);
+    markModified();
 }
 
 void TFZembrolat::IncluirImagenClick() {
-    ui->Guardar1->setEnabled(true);
+    markModified();
 }

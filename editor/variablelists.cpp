@@ -144,7 +144,7 @@ void TFZembrolat::editVariableData() {
 
     const QStringList list = dialog.getListFromGrid();
     // A changed list is a changed document: it must not go without the save question.
-    if (list != label->vData) ui->Guardar1->setEnabled(true);
+    if (list != label->vData) markModified();
     listBox->clear();
     if (list.isEmpty()) {
         if (label->type == ltVariableText) {

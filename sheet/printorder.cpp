@@ -17,9 +17,9 @@ SheetRange parseSheetRange(const QString& text) {
 }
 
 int32_t readSheetCount(const QString& text, int32_t unreadable) {
-    const int32_t count = strToIntDef(text, unreadable);
-    if (count == unreadable && strToIntDef(text, unreadable == 0 ? 1 : 0) != count)
-        return unreadable;
+    // Only a text that is no integer gives each default back.
+    const int32_t count = strToIntDef(text, 0);
+    if (count == 0 && strToIntDef(text, 1) == 1) return unreadable;
     return std::max(count, 0);
 }
 
