@@ -415,6 +415,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Writer
 
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n';
+}
+
 class Writer {
 public:
     explicit Writer(qsizetype expectedSize) { text.reserve(expectedSize); }
@@ -426,7 +430,7 @@ public:
         // A line break inside a value would cut the line: it becomes a blank.
         if (value.contains(u'\r') || value.contains(u'\n')) {
             for (qsizetype i = start; i < text.size(); ++i)
-                if (text[i] == u'\r' || text[i] == u'\n') text[i] = u' ';
+                if (isLineBreak(text[i])) text[i] = u' ';
         }
         text += u'\n';
     }
@@ -507,6 +511,12 @@ qsizetype expectedTextSize(const ProjectData& data) {
 }
 
 } // namespace
+
+QString storableText(QString text) {
+    for (QChar& c : text)
+        if (isLineBreak(c)) c = u' ';
+    return text;
+}
 
 QString ProjectError::message() const {
     return langText(textId) + detail;

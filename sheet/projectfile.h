@@ -152,6 +152,11 @@ QString labelLimitText();
 // 1,000 reads as 1,000. Memory stays proportional to the file: counts never size anything.
 ProjectParseResult parseProject(const QByteArray& bytes);
 
+// A text as a project file stores it: every CR and every LF becomes one blank, since a line
+// break would end the value's line. Texts that reach a document take this form as they come in,
+// so the sheet, the print and the saved file show the same text.
+QString storableText(QString text);
+
 // The file's bytes: byte-order mark, one LF-terminated line per key in a fixed order, then a
 // closing CR LF. version is stored as major_minor_version=. Numbers are C-locale %g; CR and LF
 // inside a value are written as blanks. An absent optional value is written empty; a kind other

@@ -658,6 +658,9 @@ TEST(ProjectFile, WriterEdgeCases) {
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.data.labels.size(), 2u);
     EXPECT_EQ(r.data.labels[0].texto, QStringLiteral("two lines  here"));
+    // A text stored as it comes in reads back from the file unchanged.
+    EXPECT_EQ(storableText(label.texto), r.data.labels[0].texto);
+    EXPECT_EQ(storableText(d.imagePath), r.data.imagePath);
     EXPECT_EQ(r.data.labels[0].completarCon, QLatin1Char(' '));
     EXPECT_EQ(r.data.labels[0].x, (ProjectPosition{125.0, false}));
     EXPECT_EQ(r.data.labels[1].type, ltVariableQR);
