@@ -425,7 +425,8 @@ public:
 
     // The label clipboard and deletion (labelclipboard.cpp). Cut, Copy, Paste and Delete act on
     // focusedControl: a property box through the system clipboard, or a label through the label
-    // clipboard (clipboardLabel), which never reaches the system clipboard.
+    // clipboard (clipboardLabel), which never reaches the system clipboard. Paste with anything
+    // but a box as the target pastes the label clipboard.
     void Copiar1Click();
     void Cortar1Click();
     void Pegar1Click();

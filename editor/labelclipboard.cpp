@@ -114,7 +114,10 @@ void TFZembrolat::Pegar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
         box->paste();
         commitChangedBox(box);
-    } else if (targetLabel(focusedControl)) {
+    } else {
+        // A label, or no target at all (the last label was cut or deleted): the label clipboard,
+        // as the sheet's Paste Label. The edit in progress belongs to the label selected until now.
+        if (pendingEdit && selectedLabel) ActualizaLabel(pendingEdit);
         pasteLabel();
     }
     markModified();

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,7 +119,11 @@ TEST_F(LabelClipboard, EachPasteLandsTenPixelsFurtherOn) {
     original->drawText();
     press(original);
     ASSERT_EQ(QApplication::focusWidget(), original);
-    ui->Guardar1->setEnabled(false);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    prompt.files.push_back(folder.filePath(QStringLiteral("pastes.zbl")));
+    key(Qt::Key_S);
+    ASSERT_FALSE(window->isModified());
     key(Qt::Key_C);
     ASSERT_NE(window->clipboardLabel, nullptr);
     EXPECT_FALSE(window->clipboardLabel->isVisible());
@@ -131,6 +136,9 @@ TEST_F(LabelClipboard, EachPasteLandsTenPixelsFurtherOn) {
     for (const int at : rows) {
         SCOPED_TRACE(at);
         const QPointer<MyLabel> holder = window->clipboardLabel;
+        // Each paste from a saved document.
+        key(Qt::Key_S);
+        ASSERT_FALSE(window->isModified());
         key(Qt::Key_V);
         expected.emplace_back(at, at);
         EXPECT_EQ(positions(), expected);
@@ -209,7 +217,8 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
     key(Qt::Key_X);
     EXPECT_EQ(window->label_vector.size(), 4u);
 
-    // Cutting the only label hides the panel; pasting shows it again.
+    // Cutting the only label hides the panel and leaves the Edit commands no target; Ctrl+V puts
+    // the label back all the same and shows the panel again.
     ui->Guardar1->setEnabled(false);
     ASSERT_TRUE(window->closeProject());
     MyLabel* only = place(ltVariableImage, QPoint(50, 50));
@@ -218,11 +227,28 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
     key(Qt::Key_X);
     EXPECT_TRUE(window->label_vector.empty());
     EXPECT_EQ(window->selectedLabel, nullptr);
+    EXPECT_EQ(window->focusedControl, nullptr);
     EXPECT_FALSE(ui->GroupBox4->isVisible());
-    window->focusedControl = window->clipboardLabel;
     key(Qt::Key_V);
     ASSERT_EQ(window->label_vector.size(), 1u);
     EXPECT_EQ(window->label_vector[0]->pos(), QPoint(60, 60));
+    EXPECT_EQ(window->selectedLabel, window->label_vector[0]);
+    EXPECT_TRUE(ui->GroupBox4->isVisible());
+
+    // And Paste from the Edit menu, opened with the mouse.
+    press(window->label_vector[0]);
+    key(Qt::Key_X);
+    ASSERT_TRUE(window->label_vector.empty());
+    ASSERT_EQ(window->focusedControl, nullptr);
+    QMenuBar* bar = ui->MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(ui->Edicin1->menuAction()).center());
+    ASSERT_TRUE(ui->Edicin1->isVisible());
+    QTest::mouseClick(ui->Edicin1, Qt::LeftButton, {},
+                      ui->Edicin1->actionGeometry(ui->Pegar1).center());
+    ASSERT_EQ(window->label_vector.size(), 1u);
+    EXPECT_EQ(window->label_vector[0]->pos(), QPoint(70, 70));
+    EXPECT_EQ(window->label_vector[0]->type, ltVariableImage);
     EXPECT_TRUE(ui->GroupBox4->isVisible());
     EXPECT_TRUE(uncaught.empty());
 }

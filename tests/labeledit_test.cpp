@@ -829,6 +829,9 @@ TEST_F(SheetEditing, AResizedQrLabelStillReads) {
     ASSERT_FALSE(qr->imagenEnBlanco);
     pressLabel(qr);
     ASSERT_TRUE(window->resizeHandles->isShown());
+    prompt.files.push_back(folder.filePath(QStringLiteral("resized.zbl")));
+    ui->Guardar1->trigger();
+    ASSERT_FALSE(window->isModified());
 
     // The bottom-right handle, 120 px right and 90 down in steps: one redraw per timer period.
     drag(handle(6), QPoint(3, 3), QPoint(120, 90), 6);
