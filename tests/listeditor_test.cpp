@@ -4,6 +4,7 @@
 #include "sheet/itemlist.h"
 #include "sheet/mylabel.h"
 #include "sheet/strings.h"
+#include "sheet/workers.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
 
@@ -13,16 +14,29 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -62,6 +76,40 @@ Ink rowInk(TFDatoVariable& dialog, int row) {
 
 bool waitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 10000);
+}
+
+// The open cell editor of the grid, after F2 on row (the editor's text all selected, as F2
+// leaves it).
+QLineEdit* openCellEditor(TFDatoVariable& dialog, int row) {
+    ItemGridView* grid = dialog.ui->gridImageList;
+    grid->setCurrentIndex(dialog.gridModel()->index(row, 0));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    if (!grid->isEditing()) return nullptr;
+    auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    if (cell) cell->selectAll();
+    return cell;
+}
+
+// A right-click on a text box and a choice of its standard pop-up menu by the command's English
+// name ("Paste", "Copy", ...).
+void chooseFromContextMenu(QLineEdit* box, const QString& command) {
+    const QPoint at(box->width() / 2, box->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        const QString name =
+            action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        if (name == command && action->isEnabled()) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+    }
+    menu->close();
+    ADD_FAILURE() << "no command " << command.toStdString() << " in the pop-up menu";
 }
 
 // A label of a kind with its items in a list box, and the list editor over them.
@@ -670,4 +718,89 @@ TEST_F(ImageListTest, ScrollingEveryMissingPathNeverAsksTheDiskOnTheInterfaceThr
     EXPECT_EQ(dialog->pathChecks()->interfaceThreadQueries(), 0);
     EXPECT_TRUE(waitFor([&] { return dialog->pathChecks()->idle(); }));
     EXPECT_EQ(dialog->badPaths().size(), 2000);
+}
+
+TEST_F(ListEditorTest, AnOpenCellTakesALineBreakAsTheFileWillStoreIt) {
+    auto dialog = open(ltVariableText, {"old", "b"});
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char* way;
+        QString text;
+        std::function<void(QLineEdit*, const QString&)> put;
+    } ways[] = {
+        {"right-click Paste", "LINEA1\nLINEA2",
+         [clipboard](QLineEdit* cell, const QString& text) {
+             clipboard->setText(text);
+             chooseFromContextMenu(cell, "Paste");
+         }},
+        {"right-click Paste of CR LF", "LINEA1\r\nLINEA2",
+         [clipboard](QLineEdit* cell, const QString& text) {
+             clipboard->setText(text);
+             chooseFromContextMenu(cell, "Paste");
+         }},
+        {"an input method", "LINEA1\rLINEA2",
+         [](QLineEdit* cell, const QString& text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QApplication::sendEvent(cell, &commit);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QLineEdit* cell = openCellEditor(*dialog, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->clear();
+        w.put(cell, w.text);
+        // Each CR and each LF is one blank, in the open cell as in the file.
+        const QString stored = QString(w.text).replace('\r', ' ').replace('\n', ' ');
+        EXPECT_EQ(cell->text(), stored);
+        QTest::keyClick(cell, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
+        EXPECT_EQ(dialog->gridModel()->grid().cell(0), stored);
+    }
+}
+
+TEST_F(ListEditorTest, AMiddleClickInAnOpenCellPastesTheSelectionAsTheFileWillStoreIt) {
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        // Only a window system with a primary selection pastes on a middle-click: the test runs
+        // again on the X display that scripts/test starts.
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("ZBL_ON_XVFB")) << "no primary selection on X";
+        const QString display = qEnvironmentVariable("ZBL_XVFB_DISPLAY");
+        if (display.isEmpty())
+            GTEST_SKIP()
+                << "ZBL_XVFB_DISPLAY is not set: scripts/test starts an Xvfb for this test";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("ZBL_ON_XVFB"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(self->test_suite_name()),
+                              QString::fromUtf8(self->name()))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    auto dialog = open(ltVariableText, {"old", "b"});
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QLineEdit* cell = openCellEditor(*dialog, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("LINEA1\nLINEA2"), QClipboard::Selection);
+    QTest::mouseClick(cell, Qt::MiddleButton, {}, QPoint(4, cell->height() / 2));
+    EXPECT_EQ(cell->text(), QStringLiteral("LINEA1 LINEA2"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
+    EXPECT_EQ(dialog->getListFromGrid(), (QStringList{"LINEA1 LINEA2", "b"}));
 }
