@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/shellopen.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/dialogfit.h"
 #include "sheet/imagedecode.h"
 #include "sheet/imagelist.h"
@@ -45,6 +46,14 @@ constexpr int wheelNotch = 120;
 
 const QColor infoColor(31, 57, 94);
 const QColor problemsColor(178, 31, 57);
+
+// A path as a message names it: a line break in it shows as a mark instead of breaking the
+// message's line.
+QString shownPath(QString path) {
+    for (QChar& c : path)
+        if (c == u'\n' || c == u'\r') c = QChar(0x23CE);
+    return QDir::toNativeSeparators(path);
+}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -641,6 +650,10 @@ void TFDatoVariable::readDirectory() {
     selectRows(0, 0);
     ui->LabelProblemas->setVisible(firstBadRow());
     showSelectedThumbnail();
+    if (found.leftOut > 0)
+        showMessageDialog(
+            this, langText(162).arg(QString::number(found.leftOut), shownPath(found.firstLeftOut)),
+            langText(160));
     if (!found.failedFolder.isEmpty())
         prompter().ask(this,
                        langText(86) + QDir::toNativeSeparators(found.failedFolder) +

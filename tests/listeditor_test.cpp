@@ -672,6 +672,9 @@ TEST_F(ImageListTest, FolderOrderIsWindowsOrderSoItemKIsTheKthFileShown) {
                                  "Ab.png", "~1.png", "a b.png", "a-b.png", "B.png"};
     QTemporaryDir shuffled;
     ASSERT_TRUE(shuffled.isValid());
+    const auto removeShuffled = qScopeGuard([&shuffled] {
+        runTool("rm", {"-rf", shuffled.path()});
+    });
     for (const QString& name : created)
         run("touch", {shuffled.filePath(name)});
     // A name that is not UTF-8 is left out.
@@ -760,6 +763,42 @@ TEST_F(ListEditorTest, AnOpenCellTakesALineBreakAsTheFileWillStoreIt) {
         ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
         EXPECT_EQ(dialog->gridModel()->grid().cell(0), stored);
     }
+}
+
+TEST_F(ImageListTest, ReadDirectoryLeavesOutNamesAProjectFileCannotHoldAndSaysSo) {
+    QTemporaryDir shop;
+    ASSERT_TRUE(shop.isValid());
+    // Qt cannot name what is not UTF-8, so it could not remove the folder itself.
+    const auto removeShop = qScopeGuard([&shop] { runTool("rm", {"-rf", shop.path()}); });
+    const QString good = shop.filePath("pedido 002.png");
+    const QString alsoGood = shop.filePath("a.jpg");
+    run("cp", {imageFixture("rect.png"), good});
+    run("cp", {imageFixture("rect.jpg"), alsoGood});
+    run("cp", {imageFixture("rect.png"), shop.filePath("pedido\n001.png")});
+    run("cp", {imageFixture("rect.png"), shop.filePath("pedido\r003.png")});
+    // A name that is not UTF-8, as a file copied from an old system may have.
+    run("sh", {"-c", "cp \"$1\" \"$2/$(printf 'zz\\377.png')\"", "sh", imageFixture("rect.png"),
+               shop.path()});
+    // Every file of a folder whose own name holds a line break.
+    const QString batch = shop.filePath("lote\n7");
+    run("mkdir", {batch});
+    run("cp", {imageFixture("rect.png"), batch + "/x.png"});
+
+    auto dialog = open(ltVariableImage, {});
+    prompt.folders.push_back({shop.path(), batch});
+    dialog->readDirectory();
+    EXPECT_EQ(dialog->getListFromGrid(), (QStringList{alsoGood, good}));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              langText(162).arg("4", shop.path() + QStringLiteral("/pedido\u23CE001.png")));
+    EXPECT_EQ(prompt.messages[0].caption, langText(160));
+    EXPECT_TRUE(prompt.questions.empty());
+
+    // A folder without such names says nothing.
+    prompt.folders.push_back({folder.path()});
+    dialog->readDirectory();
+    EXPECT_EQ(dialog->getListFromGrid().size(), 10);
+    EXPECT_EQ(prompt.messages.size(), 1u);
 }
 
 TEST_F(ListEditorTest, AMiddleClickInAnOpenCellPastesTheSelectionAsTheFileWillStoreIt) {
