@@ -801,6 +801,42 @@ TEST_F(ImageListTest, ReadDirectoryLeavesOutNamesAProjectFileCannotHoldAndSaysSo
     EXPECT_EQ(prompt.messages.size(), 1u);
 }
 
+TEST_F(ImageListTest, ABadPathAnsweredInAMiddleBatchStillShowsTheProblemsMarker) {
+    // 700 paths go to the workers in three batches; the one missing file is in the second.
+    QTemporaryDir many;
+    ASSERT_TRUE(many.isValid());
+    QStringList paths;
+    for (int i = 0; i < 700; ++i) {
+        paths << many.filePath(QStringLiteral("photo%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        QFile touch(paths.last());
+        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    }
+    paths[300] = many.filePath(QStringLiteral("missing.png"));
+
+    // One worker answers the batches in order, and only once they have all been asked, so the
+    // three answers reach the editor together.
+    QThreadPool* pool = workerPool(WorkerPool::PathChecks);
+    ASSERT_NE(pool, nullptr);
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); });
+    const auto restore = qScopeGuard([&] {
+        if (hold.available() == 0) hold.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+    });
+
+    auto dialog = open(ltVariableImage, paths);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    hold.release();
+    pool->waitForDone();
+    EXPECT_TRUE(waitFor([&] { return dialog->pathChecks()->idle(); }));
+    EXPECT_TRUE(dialog->badPaths().contains(paths[300]));
+    EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+}
+
 TEST_F(ListEditorTest, AMiddleClickInAnOpenCellPastesTheSelectionAsTheFileWillStoreIt) {
     if (!QGuiApplication::clipboard()->supportsSelection()) {
         // Only a window system with a primary selection pastes on a middle-click: the test runs
