@@ -168,10 +168,16 @@ TFDatoVariable::TFDatoVariable(QWidget* owner, const ItemListBox* listBox, MyLab
     connect(model, &ItemGridModel::cellEdited, this, [this](int row, const QString&) {
         if (listKind == ltVariableImage) checks->recheck(model->grid().cell(row));
     });
-    connect(checks, &ImagePathChecks::answersArrived, this, [this](bool newlyBad) {
+    connect(checks, &ImagePathChecks::answersArrived, this, [this](bool newlyBad, bool newlyGood) {
         ui->gridImageList->viewport()->update();
-        if (newlyBad && !ui->LabelProblemas->isVisible() && firstBadRow())
+        if (newlyGood) {
+            // A file that was missing has come: the marker and the chosen row's problem may
+            // no longer hold.
+            showProblemsMarker(true);
+            showSelectedThumbnail();
+        } else if (newlyBad && !ui->LabelProblemas->isVisible() && firstBadRow()) {
             ui->LabelProblemas->show();
+        }
     });
     connect(ui->BtnOK, &QPushButton::clicked, this, guardedSlot(this, &TFDatoVariable::BtnOKClick));
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -570,9 +576,11 @@ void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outco
     }
     switch (outcome.kind) {
     case Kind::Missing:
+        checks->markMissing(text, text + QStringLiteral(" - ") + langText(90));
+        showBadPath(text);
+        break;
     case Kind::NotListed:
-        markBad(text,
-                text + QStringLiteral(" - ") + langText(outcome.kind == Kind::Missing ? 90 : 25));
+        markBad(text, text + QStringLiteral(" - ") + langText(25));
         showBadPath(text);
         break;
     case Kind::Picture:

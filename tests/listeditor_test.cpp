@@ -547,25 +547,48 @@ TEST_F(ImageListTest, EditedRowsAndAnActiveEditorAgainAreCheckedAnew) {
     const QString doomed = file("doomed.png");
     run("cp", {imageFixture("rect.png"), doomed});
     auto dialog = open(ltVariableImage, {"", doomed});
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    ASSERT_TRUE(activate(dialog.get()));
     settleChecks(*dialog);
     EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
 
     // The file goes while another window is in front; the editor comes back to the front.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(activate(&other));
     run("rm", {doomed});
-    dialog->recheckPaths();
+    settleChecks(*dialog);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
+    ASSERT_TRUE(activate(dialog.get()));
     settleChecks(*dialog);
     EXPECT_EQ(rowInk(*dialog, 1), Ink::Red);
     EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+    chooseRow(*dialog, 1);
+    EXPECT_EQ(dialog->ui->EditError->text(), langText(90));
+
+    // It comes back the same way: the path is good again, with its picture.
+    ASSERT_TRUE(activate(&other));
+    run("cp", {imageFixture("rect.png"), doomed});
+    ASSERT_TRUE(activate(dialog.get()));
+    settleChecks(*dialog);
+    EXPECT_TRUE(waitFor([&] { return !dialog->thumbnailPending(); }));
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    EXPECT_TRUE(dialog->ui->EditError->text().isEmpty());
+    EXPECT_EQ(dialog->thumbnail.size(), QSize(40, 30));
+    setCurrentRow(*dialog, 0);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
 
     // Clearing the cell and typing the path again checks it again.
-    run("cp", {imageFixture("rect.png"), doomed});
+    run("rm", {doomed});
     setCurrentRow(*dialog, 1);
     dialog->clearSelectedCells();
-    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
     dialog->gridModel()->setData(dialog->gridModel()->index(1, 0), doomed);
     setCurrentRow(*dialog, 0);
     settleChecks(*dialog);
-    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Red);
 }
 
 TEST_F(ImageListTest, OkSettlesItemZeroAndGivesTheProblemsToTheLabel) {
