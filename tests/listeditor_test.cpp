@@ -91,27 +91,6 @@ QLineEdit* openCellEditor(TFDatoVariable& dialog, int row) {
     return cell;
 }
 
-// A right-click on a text box and a choice of its standard pop-up menu by the command's English
-// name ("Paste", "Copy", ...).
-void chooseFromContextMenu(QLineEdit* box, const QString& command) {
-    const QPoint at(box->width() / 2, box->height() / 2);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
-    QApplication::sendEvent(box, &click);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->actions()) {
-        const QString name =
-            action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
-        if (name == command && action->isEnabled()) {
-            menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-            return;
-        }
-    }
-    menu->close();
-    ADD_FAILURE() << "no command " << command.toStdString() << " in the pop-up menu";
-}
-
 // A label of a kind with its items in a list box, and the list editor over them.
 class ListEditorTest : public testing::Test {
 protected:
