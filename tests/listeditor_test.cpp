@@ -91,6 +91,35 @@ QLineEdit* openCellEditor(TFDatoVariable& dialog, int row) {
     return cell;
 }
 
+// Holds the path checks' workers back: one worker, busy until release(), so that questions wait
+// and are then answered in the order they were asked.
+class HeldPathChecks {
+public:
+    HeldPathChecks() : pool(workerPool(WorkerPool::PathChecks)), threads(pool->maxThreadCount()) {
+        pool->setMaxThreadCount(1);
+        pool->start([this] { hold.acquire(); });
+    }
+    ~HeldPathChecks() {
+        release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+    }
+    // Lets the worker go and waits until every question has been answered (the answers wait in
+    // the event queue).
+    void release() {
+        if (released) return;
+        released = true;
+        hold.release();
+        pool->waitForDone();
+    }
+
+private:
+    QThreadPool* pool;
+    int threads;
+    QSemaphore hold;
+    bool released = false;
+};
+
 // A label of a kind with its items in a list box, and the list editor over them.
 class ListEditorTest : public testing::Test {
 protected:
@@ -570,6 +599,34 @@ TEST_F(ImageListTest, EditedRowsAndAnActiveEditorAgainAreCheckedAnew) {
     EXPECT_EQ(rowInk(*dialog, 1), Ink::Red);
 }
 
+TEST_F(ImageListTest, AFileItsThumbnailFoundMissingIsGoodWhenItHasComeBack) {
+    const QString late = file("late.png");
+    // The thumbnail finds the file missing before the path checks answer.
+    HeldPathChecks held;
+    auto dialog = open(ltVariableImage, {"", late}, false);
+    chooseRow(*dialog, 1);
+    EXPECT_EQ(dialog->ui->EditError->text(), late + " - " + langText(90));
+    held.release();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    run("cp", {imageFixture("rect.png"), late});
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    settleChecks(*dialog);
+    EXPECT_TRUE(waitFor([&] { return !dialog->thumbnailPending(); }));
+    EXPECT_FALSE(dialog->badPaths().contains(late));
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    EXPECT_TRUE(dialog->ui->EditError->text().isEmpty());
+    EXPECT_EQ(dialog->thumbnail.size(), QSize(40, 30));
+}
+
 TEST_F(ImageListTest, OkSettlesItemZeroAndGivesTheProblemsToTheLabel) {
     const QString missing = file("missing.png");
     auto dialog = open(ltVariableImage, {missing, file("rect.png")}, false);
@@ -817,23 +874,11 @@ TEST_F(ImageListTest, ABadPathAnsweredInAMiddleBatchStillShowsTheProblemsMarker)
 
     // One worker answers the batches in order, and only once they have all been asked, so the
     // three answers reach the editor together.
-    QThreadPool* pool = workerPool(WorkerPool::PathChecks);
-    ASSERT_NE(pool, nullptr);
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore hold;
-    pool->start([&hold] { hold.acquire(); });
-    const auto restore = qScopeGuard([&] {
-        if (hold.available() == 0) hold.release();
-        pool->waitForDone();
-        pool->setMaxThreadCount(threads);
-    });
-
+    HeldPathChecks held;
     auto dialog = open(ltVariableImage, paths);
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
-    hold.release();
-    pool->waitForDone();
+    held.release();
     EXPECT_TRUE(waitFor([&] { return dialog->pathChecks()->idle(); }));
     EXPECT_TRUE(dialog->badPaths().contains(paths[300]));
     EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
