@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/shellopen.h"
+#include "sheet/TFPuntero.h"
 #include "sheet/dialogfit.h"
 #include "sheet/imagedecode.h"
 #include "sheet/imagelist.h"
@@ -45,6 +46,14 @@ constexpr int wheelNotch = 120;
 
 const QColor infoColor(31, 57, 94);
 const QColor problemsColor(178, 31, 57);
+
+// A path as a message names it: a line break in it shows as a mark instead of breaking the
+// message's line.
+QString shownPath(QString path) {
+    for (QChar& c : path)
+        if (c == u'\n' || c == u'\r') c = QChar(0x23CE);
+    return QDir::toNativeSeparators(path);
+}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -159,10 +168,16 @@ TFDatoVariable::TFDatoVariable(QWidget* owner, const ItemListBox* listBox, MyLab
     connect(model, &ItemGridModel::cellEdited, this, [this](int row, const QString&) {
         if (listKind == ltVariableImage) checks->recheck(model->grid().cell(row));
     });
-    connect(checks, &ImagePathChecks::answersArrived, this, [this](bool newlyBad) {
+    connect(checks, &ImagePathChecks::answersArrived, this, [this](bool newlyBad, bool newlyGood) {
         ui->gridImageList->viewport()->update();
-        if (newlyBad && !ui->LabelProblemas->isVisible() && firstBadRow())
+        if (newlyGood) {
+            // A file that was missing has come: the marker and the chosen row's problem may
+            // no longer hold.
+            showProblemsMarker(true);
+            showSelectedThumbnail();
+        } else if (newlyBad && !ui->LabelProblemas->isVisible() && firstBadRow()) {
             ui->LabelProblemas->show();
+        }
     });
     connect(ui->BtnOK, &QPushButton::clicked, this, guardedSlot(this, &TFDatoVariable::BtnOKClick));
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -561,9 +576,11 @@ void TFDatoVariable::applyThumbnail(const QString& text, ThumbnailOutcome& outco
     }
     switch (outcome.kind) {
     case Kind::Missing:
+        checks->markMissing(text, text + QStringLiteral(" - ") + langText(90));
+        showBadPath(text);
+        break;
     case Kind::NotListed:
-        markBad(text,
-                text + QStringLiteral(" - ") + langText(outcome.kind == Kind::Missing ? 90 : 25));
+        markBad(text, text + QStringLiteral(" - ") + langText(25));
         showBadPath(text);
         break;
     case Kind::Picture:
@@ -641,6 +658,10 @@ void TFDatoVariable::readDirectory() {
     selectRows(0, 0);
     ui->LabelProblemas->setVisible(firstBadRow());
     showSelectedThumbnail();
+    if (found.leftOut > 0)
+        showMessageDialog(
+            this, langText(162).arg(QString::number(found.leftOut), shownPath(found.firstLeftOut)),
+            langText(160));
     if (!found.failedFolder.isEmpty())
         prompter().ask(this,
                        langText(86) + QDir::toNativeSeparators(found.failedFolder) +

@@ -1,11 +1,31 @@
 #include "editor/listgrid.h"
 
 #include "sheet/imageload.h"
+#include "sheet/projectfile.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QValidator>
 
 #include <algorithm>
+
+namespace {
+
+// Every text that enters a cell editor, however it comes in, passes here first: a line break
+// becomes the blank that the saved file would hold, so the cell, the label and the print agree
+// with the file from the start.
+class StorableTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r')))
+            input = storableText(std::move(input));
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 ItemGrid ItemGrid::forItems(const QStringList& items) {
     ItemGrid grid;
@@ -236,6 +256,14 @@ void ItemCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
+}
+
+QWidget* ItemCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setValidator(new StorableTextValidator(line));
+    return editor;
 }
 
 ItemGridView::ItemGridView(QWidget* parent) : QTableView(parent) {

@@ -102,7 +102,8 @@ protected:
 };
 
 // The drawing of an item cell: white, or light blue when selected or current; a bad path in red
-// unless selected; the text 4 pixels in from the left and the top.
+// unless selected; the text 4 pixels in from the left and the top. Its cell editor takes a line
+// break (typed, pasted, dropped) as the project file will store it, as one blank.
 class ItemCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -110,6 +111,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 };
 
 // The grid view: rows of a fixed height, one stretched column.

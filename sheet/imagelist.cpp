@@ -47,8 +47,12 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The image files of one folder, sorted. False with errno when it cannot be listed.
-bool listOneFolder(const QString& folder, QStringList& out, int& error) {
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// The image files of one folder, sorted, into found. False with errno when it cannot be listed.
+bool listOneFolder(const QString& folder, FolderImages& found, int& error) {
     const QByteArray encoded = QFile::encodeName(folder);
     const std::unique_ptr<DIR, DirCloser> dir(opendir(encoded.constData()));
     if (!dir) {
@@ -58,6 +62,9 @@ bool listOneFolder(const QString& folder, QStringList& out, int& error) {
     const int fd = dirfd(dir.get());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     std::vector<std::pair<QString, QString>> names; // folded, own
+    // A saved path holds no line break and only what UTF-8 can say: such files are left out.
+    std::vector<std::pair<QString, QString>> leftOut;
+    const bool folderUnstorable = hasLineBreak(folder);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
@@ -71,21 +78,33 @@ bool listOneFolder(const QString& folder, QStringList& out, int& error) {
         const char* raw = entry->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
         decoder.resetState();
-        const QString name = decoder.decode(QByteArrayView(raw, qsizetype(std::strlen(raw))));
-        if (decoder.hasError()) continue;
+        const QByteArrayView bytes(raw, qsizetype(std::strlen(raw)));
+        QString name = decoder.decode(bytes);
+        const bool notUtf8 = decoder.hasError();
+        if (notUtf8) name = QString::fromUtf8(bytes);
         QString extension = fileExtension(name);
         if (!isListImageExtension(extension)) continue;
         struct stat status;
         if (fstatat(fd, raw, &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
-        names.emplace_back(foldedName(name), name);
+        if (notUtf8 || folderUnstorable || hasLineBreak(name))
+            leftOut.emplace_back(foldedName(name), name);
+        else
+            names.emplace_back(foldedName(name), name);
     }
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    const auto inFolderOrder = [](const auto& a, const auto& b) {
         return foldedLess(a.first, a.second, b.first, b.second);
-    });
+    };
+    std::sort(names.begin(), names.end(), inFolderOrder);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    out.reserve(out.size() + qsizetype(names.size()));
+    found.paths.reserve(found.paths.size() + qsizetype(names.size()));
     for (const auto& name : names)
-        out.append(prefix + name.second);
+        found.paths.append(prefix + name.second);
+    if (!leftOut.empty()) {
+        if (found.leftOut == 0)
+            found.firstLeftOut =
+                prefix + std::min_element(leftOut.begin(), leftOut.end(), inFolderOrder)->second;
+        found.leftOut += int(leftOut.size());
+    }
     return true;
 }
 
@@ -99,7 +118,7 @@ FolderImages listFolderImages(const QStringList& folders) {
     FolderImages result;
     for (const QString& folder : folders) {
         int error = 0;
-        if (!listOneFolder(folder, result.paths, error)) {
+        if (!listOneFolder(folder, result, error)) {
             result.failedFolder = folder;
             result.error = error;
             break;

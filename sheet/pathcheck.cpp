@@ -35,6 +35,7 @@ bool ImagePathChecks::judge(const QString& path, bool found) {
     if (!found) {
         badPaths.insert(path);
         pathProblems.insert(path, langText(90));
+        missing.insert(path);
         return true;
     }
     QString extension = fileExtension(path);
@@ -77,6 +78,14 @@ void ImagePathChecks::recheckAll() {
         ask(it.key());
 }
 
+void ImagePathChecks::markMissing(const QString& path, const QString& problem) {
+    badPaths.insert(path);
+    pathProblems.insert(path, problem);
+    missing.insert(path);
+    // Asked again with the others when the editor is active again.
+    if (!exists.contains(path)) exists.insert(path, false);
+}
+
 void ImagePathChecks::ask(const QString& path) {
     inFlight.insert(path);
     questions.append(path);
@@ -107,12 +116,15 @@ void ImagePathChecks::sendQuestions() {
 
 void ImagePathChecks::takeAnswers(const Answers& answers) {
     bool newlyBad = false;
+    bool newlyGood = false;
     for (const auto& [path, found] : answers) {
         inFlight.remove(path);
         exists.insert(path, found);
+        if (found && missing.remove(path) && badPaths.remove(path)) newlyGood = true;
         if (!badPaths.contains(path) && judge(path, found)) newlyBad = true;
     }
     pendingNewlyBad = pendingNewlyBad || newlyBad;
+    pendingNewlyGood = pendingNewlyGood || newlyGood;
     announcePending = true;
     if (!announceTimer.isActive()) announce();
 }
@@ -120,6 +132,7 @@ void ImagePathChecks::takeAnswers(const Answers& answers) {
 void ImagePathChecks::announce() {
     announcePending = false;
     const bool newlyBad = std::exchange(pendingNewlyBad, false);
+    const bool newlyGood = std::exchange(pendingNewlyGood, false);
     announceTimer.start();
-    emit answersArrived(newlyBad);
+    emit answersArrived(newlyBad, newlyGood);
 }

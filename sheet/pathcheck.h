@@ -31,8 +31,11 @@ public:
     // Asks again whether path exists (its row was edited).
     void recheck(const QString& path);
     // Asks again for every path asked so far (the files may have changed while the editor was not
-    // active). The earlier answers stand until the new ones come.
+    // active). The earlier answers stand until the new ones come; a path that was bad only for
+    // want of its file is good again once its file is there.
     void recheckAll();
+    // Path is bad because no file of that name exists (found so elsewhere), with its problem.
+    void markMissing(const QString& path, const QString& problem);
     // No question is waiting for its answer, and every answer has been announced.
     bool idle() const { return inFlight.isEmpty() && !announcePending; }
     // File-system queries made on the interface thread (only checkImagePathNow makes them).
@@ -44,8 +47,9 @@ public:
     QHash<QString, QString> pathProblems;
 
 signals:
-    // Answers came and were applied; newlyBad: a path joined badPaths through them.
-    void answersArrived(bool newlyBad);
+    // Answers came and were applied; newlyBad: a path joined badPaths through them; newlyGood: a
+    // missing file has come, and its path left badPaths.
+    void answersArrived(bool newlyBad, bool newlyGood);
 
 private:
     bool judge(const QString& path, bool exists);
@@ -59,8 +63,12 @@ private:
     QTimer announceTimer;
     bool announcePending = false;
     bool pendingNewlyBad = false;
+    bool pendingNewlyGood = false;
 
     QHash<QString, bool> exists;
+    // The paths in badPaths for want of their file alone: the only ones a new answer can clear
+    // (a file that fails to decode stays bad though it exists).
+    QSet<QString> missing;
     QSet<QString> inFlight;
     QStringList questions;
     bool sendScheduled = false;

@@ -171,6 +171,8 @@ constexpr TextPair spanishPairs[] = {
     {150, u"https://www.orvandell.com/zembrolat/es/"},
     {160, u"Advertencia!"},
     {161, u"Programa Zembrolat de Impresos."},
+    {162, u"Archivos omitidos: %1. Un archivo de proyecto no puede guardar sus nombres (tienen un "
+          u"salto de l\u00EDnea o no son UTF-8 v\u00E1lido). El primero:\n\n%2"},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -326,6 +328,8 @@ constexpr TextPair englishPairs[] = {
     {150, u"https://www.orvandell.com/zembrolat/en/"},
     {160, u"Warning!"},
     {161, u"Software for Numbering Printed Works."},
+    {162, u"Files left out: %1. A project file cannot hold their names (a line break, or not "
+          u"valid UTF-8). The first:\n\n%2"},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

@@ -4,6 +4,7 @@
 #include "sheet/itemlist.h"
 #include "sheet/mylabel.h"
 #include "sheet/strings.h"
+#include "sheet/workers.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
 
@@ -13,16 +14,29 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -63,6 +77,48 @@ Ink rowInk(TFDatoVariable& dialog, int row) {
 bool waitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 10000);
 }
+
+// The open cell editor of the grid, after F2 on row (the editor's text all selected, as F2
+// leaves it).
+QLineEdit* openCellEditor(TFDatoVariable& dialog, int row) {
+    ItemGridView* grid = dialog.ui->gridImageList;
+    grid->setCurrentIndex(dialog.gridModel()->index(row, 0));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    if (!grid->isEditing()) return nullptr;
+    auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    if (cell) cell->selectAll();
+    return cell;
+}
+
+// Holds the path checks' workers back: one worker, busy until release(), so that questions wait
+// and are then answered in the order they were asked.
+class HeldPathChecks {
+public:
+    HeldPathChecks() : pool(workerPool(WorkerPool::PathChecks)), threads(pool->maxThreadCount()) {
+        pool->setMaxThreadCount(1);
+        pool->start([this] { hold.acquire(); });
+    }
+    ~HeldPathChecks() {
+        release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+    }
+    // Lets the worker go and waits until every question has been answered (the answers wait in
+    // the event queue).
+    void release() {
+        if (released) return;
+        released = true;
+        hold.release();
+        pool->waitForDone();
+    }
+
+private:
+    QThreadPool* pool;
+    int threads;
+    QSemaphore hold;
+    bool released = false;
+};
 
 // A label of a kind with its items in a list box, and the list editor over them.
 class ListEditorTest : public testing::Test {
@@ -499,25 +555,76 @@ TEST_F(ImageListTest, EditedRowsAndAnActiveEditorAgainAreCheckedAnew) {
     const QString doomed = file("doomed.png");
     run("cp", {imageFixture("rect.png"), doomed});
     auto dialog = open(ltVariableImage, {"", doomed});
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    ASSERT_TRUE(activate(dialog.get()));
     settleChecks(*dialog);
     EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
 
     // The file goes while another window is in front; the editor comes back to the front.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(activate(&other));
     run("rm", {doomed});
-    dialog->recheckPaths();
+    settleChecks(*dialog);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
+    ASSERT_TRUE(activate(dialog.get()));
     settleChecks(*dialog);
     EXPECT_EQ(rowInk(*dialog, 1), Ink::Red);
     EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+    chooseRow(*dialog, 1);
+    EXPECT_EQ(dialog->ui->EditError->text(), langText(90));
+
+    // It comes back the same way: the path is good again, with its picture.
+    ASSERT_TRUE(activate(&other));
+    run("cp", {imageFixture("rect.png"), doomed});
+    ASSERT_TRUE(activate(dialog.get()));
+    settleChecks(*dialog);
+    EXPECT_TRUE(waitFor([&] { return !dialog->thumbnailPending(); }));
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    EXPECT_TRUE(dialog->ui->EditError->text().isEmpty());
+    EXPECT_EQ(dialog->thumbnail.size(), QSize(40, 30));
+    setCurrentRow(*dialog, 0);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
 
     // Clearing the cell and typing the path again checks it again.
-    run("cp", {imageFixture("rect.png"), doomed});
+    run("rm", {doomed});
     setCurrentRow(*dialog, 1);
     dialog->clearSelectedCells();
-    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
     dialog->gridModel()->setData(dialog->gridModel()->index(1, 0), doomed);
     setCurrentRow(*dialog, 0);
     settleChecks(*dialog);
-    EXPECT_EQ(rowInk(*dialog, 1), Ink::Black);
+    EXPECT_EQ(rowInk(*dialog, 1), Ink::Red);
+}
+
+TEST_F(ImageListTest, AFileItsThumbnailFoundMissingIsGoodWhenItHasComeBack) {
+    const QString late = file("late.png");
+    // The thumbnail finds the file missing before the path checks answer.
+    HeldPathChecks held;
+    auto dialog = open(ltVariableImage, {"", late}, false);
+    chooseRow(*dialog, 1);
+    EXPECT_EQ(dialog->ui->EditError->text(), late + " - " + langText(90));
+    held.release();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    run("cp", {imageFixture("rect.png"), late});
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    settleChecks(*dialog);
+    EXPECT_TRUE(waitFor([&] { return !dialog->thumbnailPending(); }));
+    EXPECT_FALSE(dialog->badPaths().contains(late));
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    EXPECT_TRUE(dialog->ui->EditError->text().isEmpty());
+    EXPECT_EQ(dialog->thumbnail.size(), QSize(40, 30));
 }
 
 TEST_F(ImageListTest, OkSettlesItemZeroAndGivesTheProblemsToTheLabel) {
@@ -624,6 +731,9 @@ TEST_F(ImageListTest, FolderOrderIsWindowsOrderSoItemKIsTheKthFileShown) {
                                  "Ab.png", "~1.png", "a b.png", "a-b.png", "B.png"};
     QTemporaryDir shuffled;
     ASSERT_TRUE(shuffled.isValid());
+    const auto removeShuffled = qScopeGuard([&shuffled] {
+        runTool("rm", {"-rf", shuffled.path()});
+    });
     for (const QString& name : created)
         run("touch", {shuffled.filePath(name)});
     // A name that is not UTF-8 is left out.
@@ -670,4 +780,149 @@ TEST_F(ImageListTest, ScrollingEveryMissingPathNeverAsksTheDiskOnTheInterfaceThr
     EXPECT_EQ(dialog->pathChecks()->interfaceThreadQueries(), 0);
     EXPECT_TRUE(waitFor([&] { return dialog->pathChecks()->idle(); }));
     EXPECT_EQ(dialog->badPaths().size(), 2000);
+}
+
+TEST_F(ListEditorTest, AnOpenCellTakesALineBreakAsTheFileWillStoreIt) {
+    auto dialog = open(ltVariableText, {"old", "b"});
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char* way;
+        QString text;
+        std::function<void(QLineEdit*, const QString&)> put;
+    } ways[] = {
+        {"right-click Paste", "LINEA1\nLINEA2",
+         [clipboard](QLineEdit* cell, const QString& text) {
+             clipboard->setText(text);
+             chooseFromContextMenu(cell, "Paste");
+         }},
+        {"right-click Paste of CR LF", "LINEA1\r\nLINEA2",
+         [clipboard](QLineEdit* cell, const QString& text) {
+             clipboard->setText(text);
+             chooseFromContextMenu(cell, "Paste");
+         }},
+        {"an input method", "LINEA1\rLINEA2",
+         [](QLineEdit* cell, const QString& text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QApplication::sendEvent(cell, &commit);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QLineEdit* cell = openCellEditor(*dialog, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->clear();
+        w.put(cell, w.text);
+        // Each CR and each LF is one blank, in the open cell as in the file.
+        const QString stored = QString(w.text).replace('\r', ' ').replace('\n', ' ');
+        EXPECT_EQ(cell->text(), stored);
+        QTest::keyClick(cell, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
+        EXPECT_EQ(dialog->gridModel()->grid().cell(0), stored);
+    }
+}
+
+TEST_F(ImageListTest, ReadDirectoryLeavesOutNamesAProjectFileCannotHoldAndSaysSo) {
+    QTemporaryDir shop;
+    ASSERT_TRUE(shop.isValid());
+    // Qt cannot name what is not UTF-8, so it could not remove the folder itself.
+    const auto removeShop = qScopeGuard([&shop] { runTool("rm", {"-rf", shop.path()}); });
+    const QString good = shop.filePath("pedido 002.png");
+    const QString alsoGood = shop.filePath("a.jpg");
+    run("cp", {imageFixture("rect.png"), good});
+    run("cp", {imageFixture("rect.jpg"), alsoGood});
+    run("cp", {imageFixture("rect.png"), shop.filePath("pedido\n001.png")});
+    run("cp", {imageFixture("rect.png"), shop.filePath("pedido\r003.png")});
+    // A name that is not UTF-8, as a file copied from an old system may have.
+    run("sh", {"-c", "cp \"$1\" \"$2/$(printf 'zz\\377.png')\"", "sh", imageFixture("rect.png"),
+               shop.path()});
+    // Every file of a folder whose own name holds a line break.
+    const QString batch = shop.filePath("lote\n7");
+    run("mkdir", {batch});
+    run("cp", {imageFixture("rect.png"), batch + "/x.png"});
+
+    auto dialog = open(ltVariableImage, {});
+    prompt.folders.push_back({shop.path(), batch});
+    dialog->readDirectory();
+    EXPECT_EQ(dialog->getListFromGrid(), (QStringList{alsoGood, good}));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              langText(162).arg("4", shop.path() + QStringLiteral("/pedido\u23CE001.png")));
+    EXPECT_EQ(prompt.messages[0].caption, langText(160));
+    EXPECT_TRUE(prompt.questions.empty());
+
+    // A folder without such names says nothing.
+    prompt.folders.push_back({folder.path()});
+    dialog->readDirectory();
+    EXPECT_EQ(dialog->getListFromGrid().size(), 10);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+}
+
+TEST_F(ImageListTest, ABadPathAnsweredInAMiddleBatchStillShowsTheProblemsMarker) {
+    // 700 paths go to the workers in three batches; the one missing file is in the second.
+    QTemporaryDir many;
+    ASSERT_TRUE(many.isValid());
+    QStringList paths;
+    for (int i = 0; i < 700; ++i) {
+        paths << many.filePath(QStringLiteral("photo%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        QFile touch(paths.last());
+        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    }
+    paths[300] = many.filePath(QStringLiteral("missing.png"));
+
+    // One worker answers the batches in order, and only once they have all been asked, so the
+    // three answers reach the editor together.
+    HeldPathChecks held;
+    auto dialog = open(ltVariableImage, paths);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->ui->LabelProblemas->isVisible());
+    held.release();
+    EXPECT_TRUE(waitFor([&] { return dialog->pathChecks()->idle(); }));
+    EXPECT_TRUE(dialog->badPaths().contains(paths[300]));
+    EXPECT_TRUE(dialog->ui->LabelProblemas->isVisible());
+}
+
+TEST_F(ListEditorTest, AMiddleClickInAnOpenCellPastesTheSelectionAsTheFileWillStoreIt) {
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        // Only a window system with a primary selection pastes on a middle-click: the test runs
+        // again on the X display that scripts/test starts.
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("ZBL_ON_XVFB")) << "no primary selection on X";
+        const QString display = qEnvironmentVariable("ZBL_XVFB_DISPLAY");
+        if (display.isEmpty())
+            GTEST_SKIP()
+                << "ZBL_XVFB_DISPLAY is not set: scripts/test starts an Xvfb for this test";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("ZBL_ON_XVFB"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(self->test_suite_name()),
+                              QString::fromUtf8(self->name()))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    auto dialog = open(ltVariableText, {"old", "b"});
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QLineEdit* cell = openCellEditor(*dialog, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("LINEA1\nLINEA2"), QClipboard::Selection);
+    QTest::mouseClick(cell, Qt::MiddleButton, {}, QPoint(4, cell->height() / 2));
+    EXPECT_EQ(cell->text(), QStringLiteral("LINEA1 LINEA2"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
+    EXPECT_EQ(dialog->getListFromGrid(), (QStringList{"LINEA1 LINEA2", "b"}));
 }

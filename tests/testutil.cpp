@@ -2,13 +2,18 @@
 
 #include "platform/numconv.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -149,4 +154,25 @@ QByteArray zbarDecode(const QImage& picture) {
         return {};
     }
     return toolOutput(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", file});
+}
+
+// A right-click on a text box and a choice of its standard pop-up menu by the command's English
+// name ("Paste", "Copy", ...).
+void chooseFromContextMenu(QLineEdit* box, const QString& command) {
+    const QPoint at(box->width() / 2, box->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        const QString name =
+            action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        if (name == command && action->isEnabled()) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+    }
+    menu->close();
+    ADD_FAILURE() << "no command " << command.toStdString() << " in the pop-up menu";
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+
+class QLineEdit;
 #include <optional>
 
 // A sheet panel and the few things labels ask of the window that holds them.
@@ -50,6 +52,10 @@ QString testDataPath(const QString& name);
 
 // The box around the pixels of image that are not white; empty when all are.
 QRect nonWhiteBox(const QImage& image);
+
+// A right-click on a text box and a choice of its standard pop-up menu by the command's English
+// name ("Paste", "Copy", ...); a test failure when the menu holds no such enabled command.
+void chooseFromContextMenu(QLineEdit* box, const QString& command);
 
 // The text a widget's tooltip shows, as its rich-text rendering reads.
 QString shownToolTip(const QWidget& widget);

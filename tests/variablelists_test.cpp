@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -58,6 +59,34 @@ QImage listShot(ItemListBox* list) {
 QRect rowRect(ItemListBox* list, int row) {
     list->doItemsLayout();
     return list->visualRect(list->itemModel()->index(row));
+}
+
+// The editor shown and in front, as the user has it.
+void showInFront(TFDatoVariable& editor) {
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+}
+
+// Row's cell editor opened with F2 (its text all selected, as F2 leaves it); none when it did
+// not open.
+QLineEdit* openCell(TFDatoVariable& editor, int row) {
+    ItemGridView* grid = editor.ui->gridImageList;
+    grid->setCurrentIndex(editor.gridModel()->index(row, 0));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    if (!grid->isEditing()) return nullptr;
+    auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    if (cell) cell->selectAll();
+    return cell;
+}
+
+// The text of the first page of a PDF file, its words joined by single blanks.
+QString firstPageText(const QString& pdf) {
+    const ToolResult text =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    return text.ok ? QString::fromUtf8(text.out).simplified() : QStringLiteral("<no text>");
 }
 
 // The main window on a one-pixel-per-millimetre screen, no print queues, dialogs answered by the
@@ -430,4 +459,103 @@ TEST_F(VariableLists, ADocumentClosedUnderAnErrorBoxIsLeftAlone) {
         EXPECT_TRUE(window.label_vector.empty());
         EXPECT_EQ(closing.messages.size() + closing.questions.size(), 1u);
     }
+}
+
+TEST_F(VariableLists,
+       ALineBreakPastedIntoACellIsTheBlankTheFileKeepsOnScreenInPrintAndAfterReopening) {
+    MyLabel* label = selectLabel(ltVariableText, {"old"});
+    script = [](TFDatoVariable& editor) {
+        showInFront(editor);
+        QLineEdit* cell = openCell(editor, 0);
+        ASSERT_NE(cell, nullptr);
+        QGuiApplication::clipboard()->setText(QStringLiteral("LINEA1\nLINEA2"));
+        chooseFromContextMenu(cell, QStringLiteral("Paste"));
+        QTest::mouseClick(editor.ui->BtnOK, Qt::LeftButton);
+    };
+    window.SpeedButton5Click();
+    const QString stored = QStringLiteral("LINEA1 LINEA2");
+    const QString shown = QStringLiteral("<") + stored + QStringLiteral(">");
+    EXPECT_EQ(label->vData, QStringList{stored});
+    EXPECT_EQ(window.ui->ListBox1->items(), QStringList{stored});
+    EXPECT_EQ(label->shownText(), shown);
+    window.ui->Edit10->setText(QStringLiteral("1"));
+    const QString before = folder.filePath(QStringLiteral("before.pdf"));
+    window.printer.setPdfOutputPath(before);
+    window.printSheets(1, 1, 1, true);
+    EXPECT_EQ(firstPageText(before), shown);
+
+    const QString saved = folder.filePath(QStringLiteral("pasted.zbl"));
+    prompt.files = {saved};
+    window.saveProjectAs();
+    TFZembrolat again;
+    again.openProject(saved);
+    ASSERT_EQ(again.label_vector.size(), 1u);
+    const MyLabel& reopened = *again.label_vector[0];
+    EXPECT_EQ(reopened.vData, QStringList{stored});
+    EXPECT_EQ(reopened.shownText(), shown);
+    const QString after = folder.filePath(QStringLiteral("after.pdf"));
+    again.printer.setPdfOutputPath(after);
+    again.printSheets(1, 1, 1, true);
+    EXPECT_EQ(firstPageText(after), shown);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(VariableLists, CtrlCInAnOpenCellCopiesWhatWasTyped) {
+    selectLabel(ltVariableText, {"a", "b"});
+    script = [](TFDatoVariable& editor) {
+        showInFront(editor);
+        QLineEdit* cell = openCell(editor, 1);
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClicks(cell, QStringLiteral("typed"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(cell, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("typed"));
+        editor.reject();
+    };
+    window.SpeedButton5Click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(VariableLists, OkAfterFixingFailedImageItemsClearsTheirRedMarkAndShowsTheirPictures) {
+    const QString first = image("first.png", QSize(40, 20));
+    const QString second = image("second.png", QSize(30, 30));
+    const QString gone0 = folder.filePath("gone0.png");
+    const QString gone1 = folder.filePath("gone1.png");
+    MyLabel* label = selectLabel(ltVariableImage, {gone0, gone1});
+    label->failedItems = {0, 1};
+    label->itemErrors[gone0] = langText(90);
+    label->itemErrors[gone1] = langText(90);
+    ItemListBox* list = window.ui->ListBox2;
+    fillImageQrListBox(list, label);
+    list->setCurrentRow(-1);
+    ASSERT_TRUE(hasRed(listShot(list), rowRect(list, 1)));
+
+    script = [first, second](TFDatoVariable& editor) {
+        showInFront(editor);
+        for (const auto& [row, path] : {std::pair{0, first}, std::pair{1, second}}) {
+            QLineEdit* cell = openCell(editor, row);
+            ASSERT_NE(cell, nullptr);
+            QTest::keyClicks(cell, path);
+            QTest::keyClick(cell, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.ui->gridImageList->isEditing(); }));
+        }
+        QTest::mouseClick(editor.ui->BtnOK, Qt::LeftButton);
+    };
+    window.SpeedButton5Click();
+    EXPECT_EQ(label->vData, (QStringList{first, second}));
+    EXPECT_TRUE(label->failedItems.empty());
+    EXPECT_FALSE(list->isFailed(0));
+    EXPECT_FALSE(list->isFailed(1));
+    list->setCurrentRow(-1);
+    const QImage shot = listShot(list);
+    EXPECT_FALSE(hasRed(shot, rowRect(list, 0)));
+    EXPECT_FALSE(hasRed(shot, rowRect(list, 1)));
+    // Item 0 on the label at once; item 1 when chosen in the list.
+    EXPECT_FALSE(label->imagenEnBlanco);
+    EXPECT_EQ(label->bitmap.size(), QSize(40, 20));
+    list->setCurrentRow(1);
+    window.ListBox2Click();
+    EXPECT_FALSE(label->imagenEnBlanco);
+    EXPECT_EQ(label->bitmap.size(), QSize(30, 30));
+    EXPECT_TRUE(prompt.messages.empty());
 }
