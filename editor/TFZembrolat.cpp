@@ -1,5 +1,6 @@
 #include "editor/TFZembrolat.h"
 
+#include "editor/app.h"
 #include "editor/preferences.h"
 #include "editor/resizehandles.h"
 #include "platform/exception.h"
@@ -207,6 +208,7 @@ TFZembrolat::TFZembrolat(const QStringList& arguments, QWidget* parent)
     // A language chosen in the menu once wins over the user's locale.
     const int32_t lang = loadLanguagePref();
     uiSpanish = lang == 1 ? true : lang == 2 ? false : isSpanishLocale();
+    useQtTranslation(uiSpanish);
     applyLanguage();
     {
         const QSignalBlocker blocker(ui->ComboLang);

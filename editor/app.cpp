@@ -8,6 +8,9 @@
 
 #include <QIcon>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 #include <cstdio>
 #include <malloc.h>
 #include <stdexcept>
@@ -30,6 +33,24 @@ ZembrolatApplication::ZembrolatApplication(int& argc, char** argv) : QApplicatio
     // A 600-dpi A4 scan is well above Qt's default limit of 128 MB; 1 GB still refuses a file
     // that claims absurd dimensions.
     QImageReader::setAllocationLimit(1024);
+}
+
+void useQtTranslation(bool spanish, const QString& folder) {
+    // One translation at a time: the one of the language before goes first.
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QString from =
+        folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (translator->load(spanish ? QStringLiteral("qt_es") : QStringLiteral("qt_en"), from) &&
+        QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+        return;
+    }
+    delete translator;
 }
 
 void keepHeap() {

@@ -11,6 +11,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Puts Qt's own texts (the standard buttons of message boxes, the file, font, colour and print
+// dialogs, the context menu of edit boxes, the names of keys in menus) in the interface language,
+// from Qt's translation files in folder (Qt's own when empty). Without a file for the language
+// they stay in Qt's built-in English.
+void useQtTranslation(bool spanish, const QString& folder = QString());
+
 // Keeps the memory the process frees for its next use instead of handing it back to the system
 // at once: a print run frees and takes again the same few hundred kilobytes for every page (the
 // PDF writer's compression, the pictures), and memory handed back must be faulted in and zeroed

@@ -3,6 +3,7 @@
 
 #include "editor/TAboutBox.h"
 #include "editor/TFZembrolat.h"
+#include "editor/app.h"
 #include "editor/preferences.h"
 
 #include "platform/guard.h"
@@ -60,6 +61,7 @@ void TFZembrolat::English1Click() {
 
 void TFZembrolat::switchLanguage(bool spanish) {
     uiSpanish = spanish;
+    useQtTranslation(spanish);
     applyLanguage();
     // The selected label's alignment and numerals show again (the texts emptied the box); as a
     // program change, nothing is committed to the label.

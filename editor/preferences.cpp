@@ -1,16 +1,20 @@
 #include "editor/preferences.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/userfolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
+#include <cerrno>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -27,11 +31,27 @@ bool makePrefFolder(const QString& path) {
     return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
-// The preferences as they are now, for a change: false when a file is there that is not ours to
-// rewrite (not a regular file, or too large to be one).
-bool readForUpdate(const QString& path, IniFile& prefs) {
-    if (prefs.load(path)) return true;
-    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+// The preferences as they are now, for a change. A file that is there but is not ours to rewrite
+// (not a regular file, too large to be one, or unreadable) is left alone: nullopt, with the
+// reason in why.
+std::optional<IniFile> readForUpdate(const QString& path, QString* why = nullptr) {
+    IniFile prefs;
+    if (prefs.load(path)) return prefs;
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) return prefs;
+    if (why) {
+        if (file.isDir())
+            *why = systemErrorText(EISDIR);
+        else if (!file.exists())
+            *why = systemErrorText(ENOENT);
+        else if (!file.isFile())
+            *why = QStringLiteral("Not a regular file");
+        else if (file.size() >= IniFile::kMaxSize)
+            *why = systemErrorText(EFBIG);
+        else if (QFile unreadable(path); !unreadable.open(QIODevice::ReadOnly))
+            *why = unreadable.errorString();
+    }
+    return std::nullopt;
 }
 
 bool titleStripReachable(QPoint position, int width, const QList<QRect>& screens) {
@@ -120,14 +140,16 @@ int32_t loadLanguagePref() {
 void saveLanguagePref(int32_t lang) {
     const QString path = getPrefFilePath();
     if (!makePrefFolder(path)) return;
-    IniFile prefs;
-    if (!readForUpdate(path, prefs)) return;
-    prefs.writeInteger(kSection, QStringLiteral("lang"), lang);
-    QString error;
-    if (!prefs.save(path, &error)) {
+    // A file that cannot be rewritten fails as a write does: the choice would not come back.
+    const auto failed = [&path](QString error) {
         if (error.isEmpty()) error = QStringLiteral("Unknown error");
-        throw Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error);
-    }
+        return Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error);
+    };
+    QString error;
+    std::optional<IniFile> prefs = readForUpdate(path, &error);
+    if (!prefs) throw failed(error);
+    prefs->writeInteger(kSection, QStringLiteral("lang"), lang);
+    if (!prefs->save(path, &error)) throw failed(error);
 }
 
 void loadWindowPrefs(QWidget& window) {
@@ -150,8 +172,8 @@ void loadWindowPrefs(QWidget& window) {
 void saveWindowPrefs(const QWidget& window) {
     const QString path = getPrefFilePath();
     if (!makePrefFolder(path)) return;
-    IniFile prefs;
-    if (!readForUpdate(path, prefs)) return;
-    storePlacement(prefs, currentPlacement(window), desktopRoom(window).positions);
-    prefs.save(path);
+    std::optional<IniFile> prefs = readForUpdate(path);
+    if (!prefs) return;
+    storePlacement(*prefs, currentPlacement(window), desktopRoom(window).positions);
+    prefs->save(path);
 }

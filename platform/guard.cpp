@@ -1,6 +1,7 @@
 #include "platform/guard.h"
 
 #include "platform/exception.h"
+#include "platform/titlebar.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,6 +19,7 @@ void showUncaught(const QString& text) {
                     errorBoxCaption.isEmpty() ? QApplication::applicationName() : errorBoxCaption,
                     text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    fitToTitle(box);
     box.exec();
 }
 } // namespace

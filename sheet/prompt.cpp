@@ -1,5 +1,6 @@
 #include "sheet/prompt.h"
 
+#include "platform/titlebar.h"
 #include "sheet/TFPuntero.h"
 
 #include <QColorDialog>
@@ -75,6 +76,7 @@ public:
             shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         QMessageBox box(boxIcon(icon), caption, text, shown, owner);
         box.setTextFormat(Qt::PlainText);
+        fitToTitle(box);
         if (buttons == Buttons::YesNoCancel) box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
         case QMessageBox::Yes:

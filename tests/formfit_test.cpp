@@ -7,11 +7,14 @@
 #include "editor/TFMargenes.h"
 #include "editor/TFZembrolat.h"
 
+#include "platform/exception.h"
+#include "platform/guard.h"
 #include "platform/screen.h"
 #include "sheet/TFPapel.h"
 #include "sheet/TFPrint.h"
 #include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
+#include "sheet/prompt.h"
 #include "sheet/strings.h"
 #include "tests/testutil.h"
 
@@ -19,13 +22,26 @@
 #include "ui_TFZembrolat.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -60,6 +76,19 @@ QStringList cutCaptions(QWidget* form) {
         if (!shown(box) || box->title().isEmpty()) continue;
         if (box->fontMetrics().horizontalAdvance(box->title()) > box->width())
             cut << box->objectName() + QStringLiteral(": ") + box->title();
+    }
+    // A list shows each of its items whole in its field.
+    for (const QComboBox* list : form->findChildren<QComboBox*>()) {
+        if (!shown(list)) continue;
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        option.frame = list->hasFrame();
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > field.width())
+                cut << list->objectName() + QStringLiteral(" item: ") + list->itemText(i);
     }
     for (const QTabBar* tabs : form->findChildren<QTabBar*>()) {
         if (!shown(tabs)) continue;
@@ -140,6 +169,78 @@ TEST_P(FormFit, EveryCaptionShowsWhole) {
         TFDatoVariable lists(&window, ui.ListBox1, label);
         check(lists, "TFDatoVariable");
     }
+}
+
+// Whether a box is wide enough for its whole title on a title bar as the style draws one: in the
+// bold title font, beside the window's icon and the minimise, maximise and close buttons.
+bool titleShowsWhole(const QWidget& box) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    QStyleOptionTitleBar bar;
+    bar.text = box.windowTitle();
+    bar.fontMetrics = QFontMetrics(font);
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.rect = QRect(0, 0, box.width(), box.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar));
+    const QRect label =
+        box.style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &box);
+    return bar.fontMetrics.horizontalAdvance(bar.text) <= label.width();
+}
+
+// The title of the next modal box, and whether it shows whole; the box is then closed.
+struct SeenBox {
+    QString title;
+    bool whole = false;
+};
+
+void takeNextBox(std::vector<SeenBox>& seen) {
+    QTimer::singleShot(0, [&seen] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        seen.push_back({box->windowTitle(), titleShowsWhole(*box)});
+        box->close();
+    });
+}
+
+// The program's message boxes are at least as wide as their titles, also with a short message.
+TEST_P(FormFit, EveryMessageBoxShowsItsTitle) {
+    TFZembrolat window;
+    GetParam() ? window.castellano1Click() : window.English1Click();
+    window.show();
+    std::vector<SeenBox> seen;
+
+    // A picture that cannot be loaded, through the window.
+    QTemporaryDir folder;
+    const QString broken = folder.filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture");
+    }
+    takeNextBox(seen);
+    EXPECT_FALSE(window.loadBackgroundImage(broken));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Error al intentar cargar la imagen"));
+
+    // The other titles of the standard boxes, and of the program's own box, under a short text.
+    for (const QString& title :
+         {langText(78), langText(97), QStringLiteral("Error"), QStringLiteral("Printer Error")}) {
+        takeNextBox(seen);
+        prompter().ask(&window, QStringLiteral("x"), title, Prompter::Icon::Error,
+                       Prompter::Buttons::Ok);
+    }
+    for (const QString& title : {langText(78), langText(79), langText(37), langText(41),
+                                 langText(45), langText(160), QStringLiteral("ActualizaLabel()")}) {
+        takeNextBox(seen);
+        showMessageDialog(&window, QStringLiteral("x"), title);
+    }
+    // An error that escaped a command.
+    takeNextBox(seen);
+    runGuarded([] { throw Exception(QStringLiteral("x")); });
+
+    ASSERT_EQ(seen.size(), 13u);
+    for (const SeenBox& box : seen)
+        EXPECT_TRUE(box.whole) << box.title.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, FormFit, ::testing::Values(true, false),

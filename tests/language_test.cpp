@@ -1,5 +1,7 @@
 #include "editor/TAboutBox.h"
+#include "editor/TFDatoVariable.h"
 #include "editor/TFZembrolat.h"
+#include "editor/app.h"
 #include "editor/preferences.h"
 
 #include "platform/screen.h"
@@ -12,16 +14,24 @@
 #include "ui_TAboutBox.h"
 #include "ui_TFZembrolat.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -156,6 +166,79 @@ TEST_F(Language, TheStatusBarShowsTheHintUnderTheMouse) {
     EXPECT_EQ(shownToolTip(*ui.LblFile), name);
 }
 
+// ---- Qt's own texts ----------------------------------------------------------------------------
+
+// The texts of the buttons of the next message box, which is then closed as with Esc.
+void takeButtonsOfNextBox(QStringList& texts) {
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (const QAbstractButton* button : box->buttons())
+            texts << button->text();
+        texts.sort();
+        box->escapeButton()->click();
+    });
+}
+
+// The boxes and menus that Qt draws speak the language chosen in the menu, switched back and
+// forth, with Qt's own words for them.
+TEST_F(Language, QtsOwnTextsFollowTheLanguage) {
+    uiSpanish = false;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    ui.IncluirImagen->click();
+    ASSERT_TRUE(window.isModified());
+    setPrompter(nullptr);
+    const struct {
+        QAction* language;
+        QStringList buttons;
+        QString undo;
+    } cases[] = {
+        {ui.castellano1, {"&No", "&S\u00ED", "Cancelar"}, "&Deshacer"},
+        {ui.English1, {"&No", "&Yes", "Cancel"}, "&Undo"},
+        {ui.castellano1, {"&No", "&S\u00ED", "Cancelar"}, "&Deshacer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.undo.toStdString());
+        c.language->trigger();
+        // File > New on a modified document asks whether to save it; Esc keeps it.
+        QStringList buttons;
+        takeButtonsOfNextBox(buttons);
+        ui.Nuevo1->trigger();
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_TRUE(window.isModified());
+        // An edit box's right-click menu.
+        const std::unique_ptr<QMenu> menu(ui.Edit1->createStandardContextMenu());
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_TRUE(menu->actions().first()->text().startsWith(c.undo + QLatin1Char('\t')))
+            << menu->actions().first()->text().toStdString();
+    }
+    setPrompter(&prompt);
+    window.English1Click();
+}
+
+// Without Qt's translation files Qt's texts stay as Qt has them built in, also after Spanish
+// ones were in use.
+TEST_F(Language, WithoutQtsTranslationsQtsTextsStayEnglish) {
+    const auto buttonsOfAQuestion = [] {
+        QStringList buttons;
+        takeButtonsOfNextBox(buttons);
+        prompter().ask(nullptr, QStringLiteral("?"), langText(78), Prompter::Icon::Question,
+                       Prompter::Buttons::YesNoCancel);
+        return buttons;
+    };
+    setPrompter(nullptr);
+    useQtTranslation(true);
+    EXPECT_EQ(buttonsOfAQuestion(), (QStringList{"&No", "&S\u00ED", "Cancelar"}));
+    const QTemporaryDir empty;
+    for (const bool spanish : {true, false}) {
+        useQtTranslation(spanish, empty.path());
+        EXPECT_EQ(buttonsOfAQuestion(), (QStringList{"&No", "&Yes", "Cancel"}));
+    }
+    setPrompter(&prompt);
+    useQtTranslation(false);
+}
+
 // ---- Help and the web page ----------------------------------------------------------------------
 
 // A stand-in xdg-open first on PATH that writes down the arguments it was given, one per line
@@ -262,6 +345,67 @@ TEST_F(Language, TheBuildMakesBothHelpDocuments) {
         // The captions the user sees in that language.
         for (const int id : {33, 47, 51, 140})
             EXPECT_TRUE(text.contains(langText(id))) << langText(id).toStdString();
+    }
+}
+
+// The help names keys as the menus show them in its language: every key combination it names is
+// one a menu shows, and no key goes by the name it has in the other language.
+TEST_F(Language, TheHelpNamesKeysAsTheMenusShowThem) {
+    uiSpanish = false;
+    TFZembrolat window;
+    const Ui::TFZembrolat& ui = *window.ui;
+    auto* label = new MyLabel(0, ui.Panel2, ltVariableText, true);
+    window.label_vector.push_back(label);
+    // Keys the help may name alone or in a combination: Qt's names for them in each language.
+    const QKeyCombination keys[] = {
+        Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_X, Qt::ALT | Qt::Key_X, Qt::Key_Escape,
+        Qt::Key_Delete,       Qt::Key_Return,        Qt::Key_Enter,       Qt::Key_Backspace,
+        Qt::Key_Tab,          Qt::Key_Insert};
+    QSet<QString> names[2];
+    QSet<QString> shown[2];
+    QString help[2];
+    for (const bool spanish : {true, false}) {
+        (spanish ? ui.castellano1 : ui.English1)->trigger();
+        for (const QKeyCombination key : keys) {
+            const QString name = QKeySequence(key).toString(QKeySequence::NativeText);
+            names[spanish] << (key.keyboardModifiers() ? name.section(QLatin1Char('+'), 0, 0)
+                                                       : name);
+        }
+        // The main window's menus and the list editor's.
+        TFDatoVariable lists(&window, ui.ListBox1, label);
+        for (const QWidget* owner : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&lists)})
+            for (const QMenu* menu : owner->findChildren<QMenu*>())
+                for (const QAction* action : menu->actions())
+                    if (!action->shortcut().isEmpty())
+                        shown[spanish] << action->shortcut().toString(QKeySequence::NativeText);
+        const QString pdf = QDir(QStringLiteral(ZBL_PROGRAM_DIR)).filePath(langText(80));
+        const ToolResult words = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(words.ok) << pdf.toStdString();
+        help[spanish] = words.text();
+        // The key the Edit menu deletes with is the one the help names.
+        EXPECT_TRUE(
+            help[spanish].contains(ui.Eliminar1->shortcut().toString(QKeySequence::NativeText)))
+            << ui.Eliminar1->shortcut().toString(QKeySequence::NativeText).toStdString();
+    }
+    ASSERT_NE(names[true], names[false]) << "Qt's Spanish key names are missing";
+
+    QStringList modifiers;
+    for (const QString& name : names[true] + names[false])
+        modifiers << QRegularExpression::escape(name);
+    const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+    const QRegularExpression combination(
+        QStringLiteral("\\b(?:%1)\\+\\s*[^\\s),.;:]+").arg(modifiers.join(u'|')), unicode);
+    for (const bool spanish : {true, false}) {
+        SCOPED_TRACE(spanish ? "Spanish" : "English");
+        for (const QRegularExpressionMatch& match : combination.globalMatch(help[spanish])) {
+            const QString named = match.captured().remove(QRegularExpression("\\s"));
+            EXPECT_TRUE(shown[spanish].contains(named)) << named.toStdString();
+        }
+        for (const QString& other : names[!spanish] - names[spanish]) {
+            const QRegularExpression word(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(other)), unicode);
+            EXPECT_FALSE(help[spanish].contains(word)) << other.toStdString();
+        }
     }
 }
 

@@ -190,7 +190,9 @@ TEST(MainWindow, StartsAsTheFormDescribesIt) {
     // The asked-for 670 pixels are below the minimum height.
     EXPECT_EQ(window.size(), QSize(1060, 680));
     EXPECT_EQ(window.minimumSize(), QSize(800, 680));
-    EXPECT_EQ(ui.Panel1->width(), 233);
+    // The column's 233 pixels of the form, wider where its texts need it with this system's fonts
+    // (the form-fit test checks that they show whole).
+    EXPECT_GE(ui.Panel1->width(), 233);
 
     EXPECT_EQ(FZembrolat, &window);
     EXPECT_EQ(labelHost(), &window);

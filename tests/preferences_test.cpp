@@ -1,10 +1,13 @@
 #include "editor/TFZembrolat.h"
 #include "editor/preferences.h"
 
+#include "platform/guard.h"
 #include "platform/inifile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
+
+#include "ui_TFZembrolat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -310,6 +313,63 @@ TEST_F(PreferencesFile, TheLanguageIsStoredInItsOwnFolder) {
     EXPECT_NO_THROW(saveLanguagePref(2));
     EXPECT_EQ(loadLanguagePref(), 0);
     QFile::remove(folder);
+}
+
+// A pref.ini that is never rewritten (a protection that stays) would make a language switch vanish
+// at the next start: the switch says so, naming the file, and leaves the file as it is.
+TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSo) {
+    const QString folderInside = path + QStringLiteral("/mine.ini");
+    const QByteArray large = QByteArray("[Pref]\nlang=2\n") + QByteArray(IniFile::kMaxSize, ';');
+    const struct {
+        const char* kind;
+        QString reason;
+    } cases[] = {
+        {"too large", QStringLiteral("File too large")},
+        {"a folder", QStringLiteral("Is a directory")},
+        {"a FIFO", QStringLiteral("Not a regular file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        forget();
+        const QString kind = QString::fromLatin1(c.kind);
+        if (kind == QStringLiteral("too large")) {
+            writeAll(path, large);
+        } else if (kind == QStringLiteral("a folder")) {
+            writeAll(folderInside, "kept");
+        } else {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        uiSpanish = false;
+        TFZembrolat window;
+        QStringList shown;
+        setUncaughtHandler([&shown](const QString& text) { shown << text; });
+        window.ui->castellano1->trigger();
+        setUncaughtHandler({});
+
+        // The switch is made; that it will not last is said once, with the file and the reason.
+        EXPECT_TRUE(uiSpanish);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QDir::toNativeSeparators(path) + QStringLiteral("\n\n")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.reason)) << shown[0].toStdString();
+        const QFileInfo after(path);
+        if (kind == QStringLiteral("too large")) {
+            EXPECT_EQ(readAll(path), large);
+        } else if (kind == QStringLiteral("a folder")) {
+            EXPECT_TRUE(after.isDir());
+            EXPECT_EQ(readAll(folderInside), QByteArray("kept"));
+        } else {
+            EXPECT_FALSE(after.isFile());
+            EXPECT_TRUE(after.exists());
+        }
+        // Nothing was written beside it either.
+        EXPECT_EQ(
+            QDir(after.absolutePath())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("pref.ini")});
+    }
+    forget();
 }
 
 // Python's configparser is another program that reads and writes INI files: each side reads what
