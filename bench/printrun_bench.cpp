@@ -8,6 +8,7 @@
 #include "editor/app.h"
 #include "platform/guard.h"
 #include "platform/printers.h"
+#include "sheet/printcheck.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/prompt.h"
@@ -152,5 +153,15 @@ int main(int argc, char** argv) {
     if (ok) std::printf("printrun_10k_background_bytes: %lld bytes\n", (long long)(with - without));
     const std::optional<ProjectData> badges = badgesProject(folder.path());
     ok = ok && badges && run(folder.path(), *badges, false, "_photos", &photos);
+    // The part of the photo run spent before it starts, looking for the photo files.
+    if (ok) {
+        const std::vector<QStringList> lists{badges->labels.back().vData};
+        uint64_t missing = 0;
+        const double ms = bestMs(3, [&] {
+            missing += missingPictureSheets(lists, 1, kSheets, pictureFileOpens).sheets.count;
+        });
+        ok = missing == 0;
+        std::printf("printrun_10k_photos_file_check: %.1f ms\n", ms);
+    }
     return ok ? 0 : 1;
 }

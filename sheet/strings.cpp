@@ -171,6 +171,11 @@ constexpr TextPair spanishPairs[] = {
     {150, u"https://www.orvandell.com/zembrolat/es/"},
     {160, u"Advertencia!"},
     {161, u"Programa Zembrolat de Impresos."},
+    {171, u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede "
+          u"abrir: %1 (pliegos %2).\nEsos pliegos se imprimir\u00E1n sin esa imagen.\n\n"
+          u"\u00BFDesea imprimir de todos modos?"},
+    {172, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
+          u"imagen: %1 (pliegos %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -326,6 +331,10 @@ constexpr TextPair englishPairs[] = {
     {150, u"https://www.orvandell.com/zembrolat/en/"},
     {160, u"Warning!"},
     {161, u"Software for Numbering Printed Works."},
+    {171, u"Number of sheets to print whose picture file is missing or cannot be opened: %1 "
+          u"(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?"},
+    {172, u"Number of sheets printed without their picture because the picture file could not "
+          u"be read: %1 (sheets %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},
