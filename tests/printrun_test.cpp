@@ -1139,6 +1139,100 @@ TEST_F(CustomSizeQueueOutput, TheUsersSavedOptionsForTheQueueReachTheJob) {
     EXPECT_EQ(pageTexts(output), QStringList{QStringLiteral("1")});
 }
 
+// The state the scheduler gives job id on queue once it has finished it; 0 when it did not
+// finish in time.
+int finalJobStateById(const QString& queue, int id) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        int state = 0;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].id == id) state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        if (state >= IPP_JSTATE_CANCELED) return state;
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
+// The paper job id asked the scheduler for, as the scheduler keeps it (its "media" attribute);
+// empty when it cannot be read.
+QString mediaOfJob(int id) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(id).toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "media");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString media;
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "media", IPP_TAG_ZERO))
+        media = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    ippDelete(response);
+    return media;
+}
+
+// A queue the window takes, chosen in the set-up dialog with the paper the dialog offers or
+// taken as the system's default printer by a new document, stands on its own default paper, and
+// a job asks the queue for that paper by the queue's own name for it, never as a custom size of
+// the same measure. The scheduler keeps what the job named; the device writes the PJL header the
+// PPD makes of it before the PDF.
+TEST_F(CustomSizeQueueOutput, AJobOnTheChosenQueueNamesTheQueuesOwnDefaultPaper) {
+    // The queue's default paper, as CUPS tells it ("*A4" among the PageSize choices).
+    const ToolResult options =
+        runTool(QStringLiteral("lpoptions"), {QStringLiteral("-p"), queue, QStringLiteral("-l")});
+    ASSERT_TRUE(options.ok) << options.err.toStdString();
+    static const QRegularExpression defaultPaper(QStringLiteral("^PageSize/.*\\*(\\S+)"),
+                                                 QRegularExpression::MultilineOption);
+    ASSERT_EQ(defaultPaper.match(options.text()).captured(1), QStringLiteral("A4"));
+    // The shared scheduler's default queue stands on another paper: choosing the queue must
+    // change it.
+    ASSERT_NE(defaultPrinterName(), queue);
+
+    const struct {
+        const char* what;
+        bool asDefault; // the system's default printer (PRINTER) rather than the set-up dialog
+    } routes[] = {{"chosen in the set-up dialog", false}, {"a new document's default", true}};
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        ScriptedPrompter prompt;
+        std::optional<ScopedEnv> systemDefault;
+        if (route.asDefault) systemDefault.emplace("PRINTER", queue.toUtf8());
+        TFZembrolat window;
+        if (!route.asDefault) {
+            ASSERT_NE(window.printer.name(), queue);
+            setModalRunner([&](QDialog& dialog) {
+                auto* setup = qobject_cast<PrinterSetupDialog*>(&dialog);
+                if (!setup) return int(QDialog::Rejected);
+                setup->PrinterBox->setCurrentIndex(setup->PrinterBox->findText(queue));
+                return int(QDialog::Accepted);
+            });
+            window.setupPrinter();
+            setModalRunner({});
+        }
+        ASSERT_EQ(window.printer.name(), queue);
+        EXPECT_EQ(window.ui->LabelPapel->text(), QStringLiteral("A4"));
+
+        QFile::remove(output);
+        window.ui->Edit10->setText(QStringLiteral("1"));
+        window.printSheets(1, 1, 1, true);
+        EXPECT_TRUE(prompt.messages.empty());
+        ASSERT_GT(window.printer.lastJobId(), 0);
+        ASSERT_EQ(finalJobStateById(queue, window.printer.lastJobId()), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(mediaOfJob(window.printer.lastJobId()), QStringLiteral("A4"));
+        QFile printed(output);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        const QByteArray all = printed.readAll();
+        const QByteArray header = all.left(all.indexOf("%PDF"));
+        EXPECT_TRUE(header.contains("@PJL SET PAPER=A4\n")) << header.toStdString();
+        const std::optional<QSizeF> size = pdfPageSizePt(output, 1);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_NEAR(size->width(), 595, 1.0);
+        EXPECT_NEAR(size->height(), 842, 1.0);
+    }
+}
+
 // A private CUPS of the test's own, started with scripts/private-cups like the one every test
 // shares, for a test that changes its queues: the others see the queues as the script made them.
 // Stopped at the end.
