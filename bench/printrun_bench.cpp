@@ -1,12 +1,14 @@
 // A run of 10,000 A4 sheets into the PDF printer, as a print shop prints numbered tickets: a
 // sequential number, a name from a list, a QR code with a different text on every sheet and a
-// 300-dpi background picture on every page; and the same run without the background.
+// 300-dpi background picture on every page; the same run without the background; and badges with
+// a photo of their own on every sheet, each photo a file of its own.
 
 #include "bench/benchutil.h"
 #include "editor/TFZembrolat.h"
 #include "editor/app.h"
 #include "platform/guard.h"
 #include "platform/printers.h"
+#include "sheet/printcheck.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/prompt.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,12 +61,38 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-bool run(const QString& folder, bool withBackground, const char* tag, qint64* pdfBytes) {
+// The tickets with a photo label whose list names kSheets photo files, one for each sheet, as
+// badges are printed; the files are small pictures written into folder.
+std::optional<ProjectData> badgesProject(const QString& folder) {
+    ProjectData d = ticketsProject(kSheets);
+    ProjectLabel photos;
+    photos.type = ltVariableImage;
+    photos.imagenEnBlanco = false;
+    photos.x = ProjectPosition{300.0, false};
+    photos.y = ProjectPosition{800.0, false};
+    photos.width = 113;
+    photos.height = 150;
+    QDir(folder).mkdir(QStringLiteral("photos"));
+    for (int i = 0; i < kSheets; ++i) {
+        QImage photo(90, 120, QImage::Format_RGB32);
+        photo.fill(QColor(200, 180 + i % 50, 160));
+        QPainter p(&photo);
+        p.fillRect(QRect(25, 20 + i % 30, 40, 50), QColor(60, 40 + i % 100, 30));
+        p.end();
+        const QString path = QDir(folder).filePath(QStringLiteral("photos/badge_%1.png").arg(i));
+        if (!photo.save(path)) return std::nullopt;
+        photos.vData.append(path);
+    }
+    d.labels.push_back(photos);
+    return d;
+}
+
+bool run(const QString& folder, const ProjectData& data, bool withBackground, const char* tag,
+         qint64* pdfBytes) {
     const QString project = QDir(folder).filePath(QStringLiteral("tickets.zbl"));
     {
         QFile file(project);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(serializeProject(ticketsProject(kSheets), 905)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(serializeProject(data, 905)) < 0)
             return false;
     }
     const QString pdf = QDir(folder).filePath(QStringLiteral("%1.pdf").arg(tag));
@@ -114,12 +143,25 @@ int main(int argc, char** argv) {
     ZembrolatApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) return 1;
-    qint64 with = 0, without = 0;
+    qint64 with = 0, without = 0, photos = 0;
+    const ProjectData tickets = ticketsProject(kSheets);
     // The smaller run first: the process keeps the memory a run frees, so the peak of the run
     // after it is at least the first one's.
-    const bool ok = run(folder.path(), false, "_no_background", &without) &&
-                    run(folder.path(), true, "", &with);
+    bool ok = run(folder.path(), tickets, false, "_no_background", &without) &&
+              run(folder.path(), tickets, true, "", &with);
     // What the background adds to the whole file: one stored copy, whatever the sheet count.
     if (ok) std::printf("printrun_10k_background_bytes: %lld bytes\n", (long long)(with - without));
+    const std::optional<ProjectData> badges = badgesProject(folder.path());
+    ok = ok && badges && run(folder.path(), *badges, false, "_photos", &photos);
+    // The part of the photo run spent before it starts, looking for the photo files.
+    if (ok) {
+        const std::vector<QStringList> lists{badges->labels.back().vData};
+        uint64_t missing = 0;
+        const double ms = bestMs(3, [&] {
+            missing += missingPictureSheets(lists, 1, kSheets, pictureFileOpens).sheets.count;
+        });
+        ok = missing == 0;
+        std::printf("printrun_10k_photos_file_check: %.1f ms\n", ms);
+    }
     return ok ? 0 : 1;
 }

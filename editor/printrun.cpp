@@ -226,6 +226,18 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
                        Prompter::Buttons::YesNo) != idYes)
         return;
 
+    // A sheet whose picture file is not there would come out without it: asked before anything
+    // is sent. Files that are there but cannot be read are named after the run.
+    const MissingPictures missing =
+        order.totalPages() > 0
+            ? missingPictureSheets(imageLists(label_vector), from, to, pictureFileOpens)
+            : MissingPictures{};
+    if (!missing.sheets.empty() &&
+        prompter().ask(this, missingPicturesQuestion(missing.sheets), langText(41),
+                       Prompter::Icon::Question, Prompter::Buttons::YesNo) != idYes)
+        return;
+    SheetTally unread;
+
     // From here on a print run is in progress. Commands that would change the labels being
     // printed wait for it; Print itself cannot start another.
     const CommandsDisabled commands(
@@ -286,6 +298,16 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
                 return;
             }
             printLabels(*printer.painter(), label_vector, page, stopRequested, &pictures);
+            // A sheet's copies all show the same pictures: its first page tells.
+            if (sheet.pass != 0 || sheet.copy != 0 || stopped()) return;
+            for (size_t i = 0; i < label_vector.size(); ++i) {
+                const MyLabel* label = label_vector[i];
+                if (label && pictures.pictureLeftOff(*label) &&
+                    !missing.paths.contains(label->currentItem)) {
+                    unread.add(sheet.sheet);
+                    break;
+                }
+            }
         });
 
         // The pages sent so far are printed, after a cancel too.
@@ -311,6 +333,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     background.reset();
     if (labelsOff) labelsOff->release();
     restoreProgressPanel(progress);
+    if (!unread.empty()) showMessageDialog(this, unreadPicturesMessage(unread), langText(41));
 }
 
 bool TFZembrolat::startPage(bool& pageStarted, const QString& title,

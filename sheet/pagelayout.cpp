@@ -254,6 +254,12 @@ const PrintBitmap* RunPictureCache::picture(const MyLabel& label, const SheetPag
     return &*entry->bitmap;
 }
 
+bool RunPictureCache::pictureLeftOff(const MyLabel& label) const {
+    if (label.type != ltVariableImage || label.currentItem.isEmpty()) return false;
+    const auto it = labels.find(&label);
+    return it != labels.end() && it->second->item == label.currentItem && !it->second->bitmap;
+}
+
 void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page) {
     try {
         label.savedBounds = label.geometry();

@@ -92,6 +92,10 @@ public:
     // skipped (no item, a picture that does not load, a text no QR symbol holds).
     const PrintBitmap* picture(const MyLabel& label, const SheetPage& page);
 
+    // Whether the picture of an image label's current item was asked for and could not be made
+    // (the file is not there, cannot be read or decoded): the page went without it.
+    bool pictureLeftOff(const MyLabel& label) const;
+
 private:
     struct LabelEntry;
     struct FileEntry;

@@ -2,6 +2,14 @@
 
 #include "sheet/strings.h"
 
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString listWarning(uint64_t items, uint64_t sheets) {
@@ -122,4 +130,100 @@ LabelCheck verificaLabels(const std::vector<MyLabel*>& labels) {
         }
     }
     return {};
+}
+
+void SheetTally::add(int64_t firstSheet, int64_t lastSheet) {
+    if (count > 0) firstSheet = std::max(firstSheet, last + 1);
+    if (firstSheet > lastSheet) return;
+    count += uint64_t(lastSheet) - uint64_t(firstSheet) + 1;
+    for (int64_t sheet = firstSheet; sheet <= lastSheet && first.size() < named; ++sheet)
+        first.push_back(sheet);
+    last = lastSheet;
+}
+
+QString sheetNumbersText(const SheetTally& sheets) {
+    QStringList numbers;
+    for (int64_t sheet : sheets.first)
+        numbers << QString::number(sheet);
+    if (sheets.count > uint64_t(sheets.first.size())) numbers << QStringLiteral("...");
+    return numbers.join(QStringLiteral(", "));
+}
+
+MissingPictures missingPictureSheets(const std::vector<QStringList>& imageLists, int32_t from,
+                                     int32_t to,
+                                     const std::function<bool(const QString&)>& fileOpens) {
+    MissingPictures result;
+    if (from > to) return result;
+    std::vector<const QStringList*> lists;
+    int64_t longest = 0;
+    for (const QStringList& list : imageLists)
+        if (!list.isEmpty()) {
+            lists.push_back(&list);
+            longest = std::max<int64_t>(longest, list.size());
+        }
+    if (lists.empty()) return result;
+
+    // A list of 10,000 photos may name each file once: each path is looked up once.
+    QHash<QString, bool> missing;
+    const auto isMissing = [&](const QString& item) {
+        if (item.isEmpty()) return false;
+        const auto known = missing.constFind(item);
+        if (known != missing.constEnd()) return *known;
+        const bool gone = !fileOpens(item);
+        missing.insert(item, gone);
+        if (gone) result.paths.insert(item);
+        return gone;
+    };
+
+    // The run's k-th sheet (from 0) prints item firstItem + k, or the last one.
+    const int64_t firstItem = std::max<int64_t>(int64_t(from) - 1, 0);
+    const int64_t span = int64_t(to) - int64_t(from);
+    const int64_t ownItems = std::min(span, longest - 1 - firstItem);
+    for (int64_t k = 0; k <= ownItems; ++k) {
+        bool gone = false;
+        // Every list is asked, so that every missing path is known.
+        for (const QStringList* list : lists)
+            gone = isMissing(
+                       list->at(qsizetype(std::min(firstItem + k, int64_t(list->size()) - 1)))) ||
+                   gone;
+        if (gone) result.sheets.add(int64_t(from) + k);
+    }
+    // Past the longest list every label prints its last item on every remaining sheet.
+    const int64_t rest = std::max<int64_t>(ownItems + 1, 0);
+    if (rest <= span) {
+        bool gone = false;
+        for (const QStringList* list : lists)
+            gone = isMissing(list->constLast()) || gone;
+        if (gone) result.sheets.add(int64_t(from) + rest, to);
+    }
+    return result;
+}
+
+std::vector<QStringList> imageLists(const std::vector<MyLabel*>& labels) {
+    std::vector<QStringList> lists;
+    for (const MyLabel* label : labels)
+        if (label && label->type == ltVariableImage) lists.push_back(label->vData);
+    return lists;
+}
+
+bool pictureFileOpens(const QString& path) {
+    // As openRegularFile judges, in two system calls: a photo run asks this for every photo.
+    // Opening a FIFO without waiting for a writer needs O_NONBLOCK; it is then no regular file.
+    // The system would read a name with a NUL in it as a shorter one.
+    if (path.isEmpty() || path.contains(QChar(0))) return false;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat status;
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+QString missingPicturesQuestion(const SheetTally& sheets) {
+    return langText(163).arg(QString::number(sheets.count), sheetNumbersText(sheets));
+}
+
+QString unreadPicturesMessage(const SheetTally& sheets) {
+    return langText(164).arg(QString::number(sheets.count), sheetNumbersText(sheets));
 }

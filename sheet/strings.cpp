@@ -173,6 +173,11 @@ constexpr TextPair spanishPairs[] = {
     {161, u"Programa Zembrolat de Impresos."},
     {162, u"Archivos omitidos: %1. Un archivo de proyecto no puede guardar sus nombres (tienen un "
           u"salto de l\u00EDnea o no son UTF-8 v\u00E1lido). El primero:\n\n%2"},
+    {163, u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede "
+          u"abrir: %1 (pliegos %2).\nEsos pliegos se imprimir\u00E1n sin esa imagen.\n\n"
+          u"\u00BFDesea imprimir de todos modos?"},
+    {164, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
+          u"imagen: %1 (pliegos %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -330,6 +335,10 @@ constexpr TextPair englishPairs[] = {
     {161, u"Software for Numbering Printed Works."},
     {162, u"Files left out: %1. A project file cannot hold their names (a line break, or not "
           u"valid UTF-8). The first:\n\n%2"},
+    {163, u"Number of sheets to print whose picture file is missing or cannot be opened: %1 "
+          u"(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?"},
+    {164, u"Number of sheets printed without their picture because the picture file could not "
+          u"be read: %1 (sheets %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

@@ -3,9 +3,16 @@
 #include "sheet/strings.h"
 #include "tests/testutil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,6 +206,166 @@ TEST_F(VerificaLabelsTest, AnEmptyEntryIsRefused) {
     EXPECT_EQ(result.verdict, LabelCheck::Verdict::Refusal);
     EXPECT_EQ(result.text, QStringLiteral("verificaLabels() - Error in label_vector."));
     EXPECT_EQ(result.labelIndex, -1);
+}
+
+// The sheets of a run that would go without their picture: sheet k prints item k - 1 of a list,
+// its last item once the list is used up; blanks and empty lists are never asked about.
+TEST(MissingPictureSheets, SheetsOfTheRunThatNameNoFile) {
+    // Item names: "pK" is the item of sheet K; "x..." names no file.
+    const auto items = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* n : names)
+            list << QString::fromUtf8(n);
+        return list;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<QStringList> lists;
+        int32_t from, to;
+        uint64_t count;
+        std::vector<int64_t> first;
+        QSet<QString> paths;
+    } cases[] = {
+        {"all there", {items({"p1", "p2", "p3"})}, 1, 3, 0, {}, {}},
+        {"the range takes what it prints",
+         {items({"p1", "x2", "p3", "x4", "p5", "p6", "x7", "p8"})},
+         3,
+         6,
+         1,
+         {4},
+         {"x4"}},
+        {"a short list repeats its last item to the end",
+         {items({"p1", "p2", "x3"})},
+         1,
+         10000,
+         9998,
+         {3, 4, 5, 6, 7},
+         {"x3"}},
+        {"a range past the end of the list prints the last item",
+         {items({"x1", "p2", "x3"})},
+         5,
+         6,
+         2,
+         {5, 6},
+         {"x3"}},
+        {"a range past the end of a good last item", {items({"x1", "x2", "p3"})}, 5, 9, 0, {}, {}},
+        {"an empty item is a blank, an empty list prints nothing",
+         {items({"", "x2", ""}), {}},
+         1,
+         4,
+         1,
+         {2},
+         {"x2"}},
+        {"two lists: a sheet counts once, every missing path is found",
+         {items({"p1", "x2", "p3", "p4"}), items({"q1", "x2", "x3"})},
+         1,
+         5,
+         4,
+         {2, 3, 4, 5},
+         {"x2", "x3"}},
+        {"a range that starts before sheet 1 starts on the first item",
+         {items({"x1", "p2", "p3", "p4"})},
+         0,
+         2,
+         1,
+         {0},
+         {"x1"}},
+        {"a range the wrong way round prints nothing", {items({"x1"})}, 3, 2, 0, {}, {}},
+        {"the last sheet there is",
+         {items({"p1", "x2"})},
+         std::numeric_limits<int32_t>::max() - 1,
+         std::numeric_limits<int32_t>::max(),
+         2,
+         {std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max()},
+         {"x2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<QString> asked;
+        const MissingPictures found =
+            missingPictureSheets(c.lists, c.from, c.to, [&](const QString& path) {
+                EXPECT_FALSE(path.isEmpty()) << "a blank is not looked up";
+                asked.insert(path);
+                return !path.startsWith(QLatin1Char('x'));
+            });
+        EXPECT_EQ(found.sheets.count, c.count);
+        EXPECT_EQ(found.sheets.first, c.first);
+        EXPECT_EQ(found.paths, c.paths);
+    }
+}
+
+TEST(MissingPictureSheets, TheSheetNumbersNameTheFirstFive) {
+    const struct {
+        std::vector<std::pair<int64_t, int64_t>> added;
+        uint64_t count;
+        const char* text;
+    } cases[] = {
+        {{}, 0, ""},
+        {{{7, 7}}, 1, "7"},
+        {{{2, 2}, {4, 6}}, 4, "2, 4, 5, 6"},
+        {{{2, 2}, {4, 7}}, 5, "2, 4, 5, 6, 7"},
+        {{{2, 2}, {4, 10000}}, 9998, "2, 4, 5, 6, 7, ..."},
+        // A sheet counted already is not counted again.
+        {{{3, 5}, {5, 5}, {4, 6}}, 4, "3, 4, 5, 6"},
+    };
+    for (const auto& c : cases) {
+        SheetTally tally;
+        for (const auto& [first, last] : c.added)
+            tally.add(first, last);
+        EXPECT_EQ(tally.count, c.count) << c.text;
+        EXPECT_EQ(sheetNumbersText(tally), QString::fromUtf8(c.text));
+    }
+}
+
+// A picture file opens as the loader opens it: a regular file, links followed.
+TEST(MissingPictureSheets, WhatCountsAsAFileThatOpens) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("photo.png"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not even a picture");
+    out.close();
+    ASSERT_TRUE(QFile::link(file, folder.filePath(QStringLiteral("link.png"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.png")),
+                            folder.filePath(QStringLiteral("dangling.png"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.png")));
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo.png")));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {{"photo.png", true},     {"link.png", true},    {"gone.png", false},
+                 {"dangling.png", false}, {"folder.png", false}, {"fifo.png", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureFileOpens(folder.filePath(QString::fromUtf8(c.name))), c.opens) << c.name;
+    // The system would take the name up to its NUL for another.
+    EXPECT_FALSE(pictureFileOpens(file + QChar(0) + QStringLiteral(".gone")));
+}
+
+TEST(MissingPictureSheets, TheQuestionAndTheNoteInBothLanguages) {
+    SheetTally sheets;
+    sheets.add(2, 2);
+    sheets.add(4, 10);
+    {
+        LanguageGuard english(false);
+        EXPECT_EQ(missingPicturesQuestion(sheets),
+                  QStringLiteral("Number of sheets to print whose picture file is missing or "
+                                 "cannot be opened: 8 (sheets 2, 4, 5, 6, 7, ...).\nThose sheets "
+                                 "will be printed without that picture.\n\nPrint anyway?"));
+        EXPECT_EQ(unreadPicturesMessage(sheets),
+                  QStringLiteral("Number of sheets printed without their picture because the "
+                                 "picture file could not be read: 8 (sheets 2, 4, 5, 6, 7, ...)."));
+    }
+    LanguageGuard spanish(true);
+    EXPECT_EQ(missingPicturesQuestion(sheets),
+              QStringLiteral("Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no "
+                             "se puede abrir: 8 (pliegos 2, 4, 5, 6, 7, ...).\nEsos pliegos se "
+                             "imprimir\u00E1n sin esa imagen.\n\n\u00BFDesea imprimir de todos "
+                             "modos?"));
+    EXPECT_EQ(unreadPicturesMessage(sheets),
+              QStringLiteral("Cantidad de pliegos impresos sin su imagen porque no se pudo leer "
+                             "el archivo de imagen: 8 (pliegos 2, 4, 5, 6, 7, ...)."));
 }
 
 } // namespace

@@ -6,14 +6,17 @@
 #include "platform/guard.h"
 #include "platform/printers.h"
 #include "platform/screen.h"
+#include "sheet/TFPrint.h"
 #include "sheet/mylabel.h"
 #include "sheet/printbitmap.h"
+#include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
 #include "sheet/qrcode.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
 
+#include "ui_TFPrint.h"
 #include "ui_TFZembrolat.h"
 
 #include <QAction>
@@ -670,6 +673,161 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     }
 }
 
+// The Print command, its dialog answered as a user would: a range ("3-4"; all sheets when
+// empty), the copies and whether they are collated.
+void printThroughDialog(TFZembrolat& window, const QString& range, int copies = 1,
+                        bool collate = false) {
+    setModalRunner([&](QDialog& dialog) {
+        auto* print = qobject_cast<TFPrint*>(&dialog);
+        if (!print) return int(QDialog::Rejected);
+        if (!range.isEmpty()) {
+            print->ui->RadioButton2->setChecked(true);
+            print->ui->Edit1->setText(range);
+        }
+        print->ui->SpinEdit1->setValue(copies);
+        print->ui->CheckBox1->setChecked(collate);
+        dialog.open();
+        print->ui->BtnPrint->click();
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    });
+    window.ui->Imprimir1->trigger();
+    setModalRunner({});
+}
+
+// Whether the page of a PDF file rendered at 300 dpi has ink inside the rectangle of millimetres.
+bool inkWithin(const QString& pdf, int page, const QRectF& mm, const QString& folder) {
+    const QImage image = renderPage(pdf, page, folder);
+    const auto px = [](double v) { return int(v / 25.4 * kRasterDpi); };
+    return !inkBox(image, QRect(QPoint(px(mm.left()), px(mm.top())),
+                                QPoint(px(mm.right()), px(mm.bottom()))))
+                .isEmpty();
+}
+
+// Badges: a number and a photo label whose list is photos, on sheets sheets.
+ProjectSpec badges(int sheets, const QStringList& photos) {
+    ProjectSpec p;
+    p.sheets = sheets;
+    LabelSpec number;
+    number.hasta = sheets;
+    number.xMm = 20;
+    number.yMm = 20;
+    LabelSpec photo;
+    photo.type = 2;
+    photo.items = photos;
+    photo.xMm = 100;
+    photo.yMm = 20;
+    p.labels = {number, photo};
+    return p;
+}
+
+// Where the badges' photo lands, with room around it, in millimetres.
+const QRectF photoArea(95, 15, 45, 45);
+
+// A photo file that is not there is asked about before anything is sent, with the number of
+// sheets it would leave without their photo and the first of them; an empty item is a blank
+// meant to be there. No prints nothing, Yes prints every sheet, those without their photo.
+TEST_F(PrintRunWindow, SheetsWhosePhotoIsNotThereAreAskedAboutBeforeTheRun) {
+    const QString photo = blackPicture(folder.path());
+    ASSERT_FALSE(photo.isEmpty());
+    // Sheet 1 the photo, 2 a file that was moved, 3 a blank, 4 to 8 another file not there.
+    const QStringList photos{photo, path(QStringLiteral("moved/ana.png")), QString(),
+                             path(QStringLiteral("luis.png"))};
+    const QString file = path(QStringLiteral("badges.zbl"));
+    writeProject(file, badges(8, photos));
+    const QString asked = QStringLiteral(
+        "Number of sheets to print whose picture file is missing or cannot be opened: %1 "
+        "(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?");
+    const struct Case {
+        const char* what;
+        QString range;
+        int copies;
+        std::optional<int> answer; // none: nothing is asked
+        QString question;
+        QStringList pages; // the number on every page; none: no file
+    } cases[] = {
+        {"all sheets, No", {}, 1, idNo, asked.arg(6).arg("2, 4, 5, 6, 7, ..."), {}},
+        {"all sheets, Yes",
+         {},
+         1,
+         idYes,
+         asked.arg(6).arg("2, 4, 5, 6, 7, ..."),
+         {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"the copies of sheets 2-3, No", "2-3", 3, idNo, asked.arg(1).arg("2"), {}},
+        {"sheets past the list, No", "6-7", 1, idNo, asked.arg(2).arg("6, 7"), {}},
+        {"the blank sheet is not asked about", "3-3", 1, std::nullopt, {}, {"3"}},
+        {"the sheet with its photo is not asked about", "1-1", 2, std::nullopt, {}, {"1", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pdf = path(QStringLiteral("badges.pdf"));
+        QFile::remove(pdf);
+        TFZembrolat window;
+        open(window, file, pdf);
+        prompt.questions.clear();
+        if (c.answer) prompt.answers.push_back(*c.answer);
+        printThroughDialog(window, c.range, c.copies);
+        EXPECT_TRUE(prompt.answers.empty());
+        if (c.answer) {
+            ASSERT_EQ(prompt.questions.size(), 1u);
+            EXPECT_EQ(prompt.questions[0].text, c.question);
+            EXPECT_EQ(prompt.questions[0].caption, langText(41));
+            EXPECT_EQ(prompt.questions[0].buttons, Prompter::Buttons::YesNo);
+        } else {
+            EXPECT_TRUE(prompt.questions.empty());
+        }
+        // The files that are not there were asked about: nothing more is said after the run.
+        EXPECT_TRUE(prompt.messages.empty());
+        if (c.pages.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(pdf)) << "No prints nothing";
+            continue;
+        }
+        ASSERT_EQ(pageTexts(pdf), c.pages);
+        for (int page = 1; page <= c.pages.size(); ++page)
+            EXPECT_EQ(inkWithin(pdf, page, photoArea, folder.path()), c.pages[page - 1] == "1")
+                << "page " << page;
+    }
+}
+
+// A photo file that is there but cannot be read as a picture is found only while the run prints:
+// the sheets that went without it are named after the run, once each whatever the copies. A file
+// that is not there was asked about before and is not named again.
+TEST_F(PrintRunWindow, SheetsWhosePhotoCouldNotBeReadAreNamedAfterTheRun) {
+    const QString photo = blackPicture(folder.path());
+    ASSERT_FALSE(photo.isEmpty());
+    const QString broken = path(QStringLiteral("broken.png"));
+    {
+        QFile out(broken);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("\x89PNG\r\n\x1a\n but no picture follows");
+    }
+    // Sheet 1 the photo, 2 the broken file, 3 a file not there, 4 and 5 the broken file.
+    const QStringList photos{photo, broken, path(QStringLiteral("gone.png")), broken};
+    const QString file = path(QStringLiteral("badges.zbl"));
+    writeProject(file, badges(5, photos));
+    for (const bool collate : {false, true}) {
+        SCOPED_TRACE(collate ? "collated" : "not collated");
+        const QString pdf = path(QStringLiteral("badges.pdf"));
+        QFile::remove(pdf);
+        TFZembrolat window;
+        open(window, file, pdf);
+        prompt.questions.clear();
+        prompt.answers.push_back(idYes);
+        printThroughDialog(window, {}, 2, collate);
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        EXPECT_TRUE(prompt.questions[0].text.contains(QStringLiteral(": 1 (sheets 3)")))
+            << prompt.questions[0].text.toStdString();
+        EXPECT_EQ(pdfPageCount(pdf), 10);
+        EXPECT_TRUE(inkWithin(pdf, 1, photoArea, folder.path()));
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text,
+                  QStringLiteral("Number of sheets printed without their picture because the "
+                                 "picture file could not be read: 3 (sheets 2, 4, 5)."));
+        EXPECT_EQ(prompt.messages[0].caption, langText(41));
+    }
+}
+
 // Runs action once, from inside the run's message pump, when the progress caption reads text.
 class WhenCaptionReads {
 public:
@@ -979,6 +1137,100 @@ TEST_F(CustomSizeQueueOutput, TheUsersSavedOptionsForTheQueueReachTheJob) {
     static const QRegularExpression rotation(QStringLiteral("Page rot:\\s+0\\n"));
     EXPECT_TRUE(rotation.match(info.text()).hasMatch()) << info.out.toStdString();
     EXPECT_EQ(pageTexts(output), QStringList{QStringLiteral("1")});
+}
+
+// The state the scheduler gives job id on queue once it has finished it; 0 when it did not
+// finish in time.
+int finalJobStateById(const QString& queue, int id) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        int state = 0;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].id == id) state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        if (state >= IPP_JSTATE_CANCELED) return state;
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
+// The paper job id asked the scheduler for, as the scheduler keeps it (its "media" attribute);
+// empty when it cannot be read.
+QString mediaOfJob(int id) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(id).toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "media");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString media;
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "media", IPP_TAG_ZERO))
+        media = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    ippDelete(response);
+    return media;
+}
+
+// A queue the window takes, chosen in the set-up dialog with the paper the dialog offers or
+// taken as the system's default printer by a new document, stands on its own default paper, and
+// a job asks the queue for that paper by the queue's own name for it, never as a custom size of
+// the same measure. The scheduler keeps what the job named; the device writes the PJL header the
+// PPD makes of it before the PDF.
+TEST_F(CustomSizeQueueOutput, AJobOnTheChosenQueueNamesTheQueuesOwnDefaultPaper) {
+    // The queue's default paper, as CUPS tells it ("*A4" among the PageSize choices).
+    const ToolResult options =
+        runTool(QStringLiteral("lpoptions"), {QStringLiteral("-p"), queue, QStringLiteral("-l")});
+    ASSERT_TRUE(options.ok) << options.err.toStdString();
+    static const QRegularExpression defaultPaper(QStringLiteral("^PageSize/.*\\*(\\S+)"),
+                                                 QRegularExpression::MultilineOption);
+    ASSERT_EQ(defaultPaper.match(options.text()).captured(1), QStringLiteral("A4"));
+    // The shared scheduler's default queue stands on another paper: choosing the queue must
+    // change it.
+    ASSERT_NE(defaultPrinterName(), queue);
+
+    const struct {
+        const char* what;
+        bool asDefault; // the system's default printer (PRINTER) rather than the set-up dialog
+    } routes[] = {{"chosen in the set-up dialog", false}, {"a new document's default", true}};
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        ScriptedPrompter prompt;
+        std::optional<ScopedEnv> systemDefault;
+        if (route.asDefault) systemDefault.emplace("PRINTER", queue.toUtf8());
+        TFZembrolat window;
+        if (!route.asDefault) {
+            ASSERT_NE(window.printer.name(), queue);
+            setModalRunner([&](QDialog& dialog) {
+                auto* setup = qobject_cast<PrinterSetupDialog*>(&dialog);
+                if (!setup) return int(QDialog::Rejected);
+                setup->PrinterBox->setCurrentIndex(setup->PrinterBox->findText(queue));
+                return int(QDialog::Accepted);
+            });
+            window.setupPrinter();
+            setModalRunner({});
+        }
+        ASSERT_EQ(window.printer.name(), queue);
+        EXPECT_EQ(window.ui->LabelPapel->text(), QStringLiteral("A4"));
+
+        QFile::remove(output);
+        window.ui->Edit10->setText(QStringLiteral("1"));
+        window.printSheets(1, 1, 1, true);
+        EXPECT_TRUE(prompt.messages.empty());
+        ASSERT_GT(window.printer.lastJobId(), 0);
+        ASSERT_EQ(finalJobStateById(queue, window.printer.lastJobId()), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(mediaOfJob(window.printer.lastJobId()), QStringLiteral("A4"));
+        QFile printed(output);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        const QByteArray all = printed.readAll();
+        const QByteArray header = all.left(all.indexOf("%PDF"));
+        EXPECT_TRUE(header.contains("@PJL SET PAPER=A4\n")) << header.toStdString();
+        const std::optional<QSizeF> size = pdfPageSizePt(output, 1);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_NEAR(size->width(), 595, 1.0);
+        EXPECT_NEAR(size->height(), 842, 1.0);
+    }
 }
 
 // A private CUPS of the test's own, started with scripts/private-cups like the one every test

@@ -15,11 +15,21 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
 const QRgb kTick = qRgb(192, 192, 192);
+
+// The screen the tests show the sheet on: 1920 pixels over 527 mm.
+constexpr int kScreenPx = 1920;
+constexpr int kScreenMm = 527;
+
+// Millimetres on that screen, to the nearest whole pixel.
+int screenPx(double mm) {
+    return int(std::floor(mm * kScreenPx / kScreenMm + 0.5));
+}
 
 // Where a ruler's ticks are: for each pixel along it that holds a tick, how far from the outer
 // edge the tick starts; each tick must run on to the inner edge.
@@ -57,7 +67,7 @@ std::vector<Tick> ticks(const QPixmap& ruler, Qt::Orientation orientation) {
 class Rulers : public ::testing::Test {
 protected:
     Rulers() {
-        setScreenGeometryOverride([] { return ScreenGeometry{1920, 527}; });
+        setScreenGeometryOverride([] { return ScreenGeometry{kScreenPx, kScreenMm}; });
         cancelPrinting = false;
     }
     ~Rulers() override {
@@ -73,20 +83,23 @@ protected:
 
 // 1920 pixels over 527 mm: 210 mm are 765 pixels and 297 mm 1082. The horizontal ruler is one
 // pixel longer than the sheet, which gives it one more whole millimetre than the vertical one.
+// Millimetre i has its tick on the pixel nearest to i millimetres of the screen.
 TEST_F(Rulers, OneTickForEveryWholeMillimetreTheRulerCovers) {
     struct Case {
         double widthMm, heightMm;
+        QSize sheet;
         int horizontal, vertical;
     };
     const Case cases[] = {
-        {210.0, 297.0, 210, 296},
-        {297.0, 210.0, 297, 209},
+        {210.0, 297.0, QSize(765, 1082), 210, 296},
+        {297.0, 210.0, QSize(1082, 765), 297, 209},
     };
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.widthMm << " x " << c.heightMm << " mm");
-        ui.Panel2->resize(window.mmToPxX(c.widthMm), window.mmToPxY(c.heightMm));
+        ASSERT_EQ(QSize(screenPx(c.widthMm), screenPx(c.heightMm)), c.sheet);
+        ui.Panel2->resize(c.sheet);
         window.drawRulers();
 
         EXPECT_EQ(ui.ReglaHor->geometry(), QRect(ui.Panel2->x(), 0, ui.Panel2->width() + 1, 15));
@@ -99,11 +112,11 @@ TEST_F(Rulers, OneTickForEveryWholeMillimetreTheRulerCovers) {
         ASSERT_EQ(int(across.size()), c.horizontal);
         ASSERT_EQ(int(down.size()), c.vertical);
         for (int mm = 0; mm < c.horizontal; ++mm) {
-            EXPECT_EQ(across[mm].at, window.mmToPxX(mm)) << mm;
+            EXPECT_EQ(across[mm].at, screenPx(mm)) << mm;
             EXPECT_EQ(across[mm].start, mm % 10 == 0 ? 3 : mm % 5 == 0 ? 8 : 12) << mm;
         }
         for (int mm = 0; mm < c.vertical; ++mm) {
-            EXPECT_EQ(down[mm].at, window.mmToPxY(mm)) << mm;
+            EXPECT_EQ(down[mm].at, screenPx(mm)) << mm;
             EXPECT_EQ(down[mm].start, mm % 10 == 0 ? 3 : mm % 5 == 0 ? 8 : 12) << mm;
         }
     }
@@ -120,7 +133,7 @@ TEST_F(Rulers, TheRulersShowTheirPicturesWhenPainted) {
     TFZembrolat window;
     const Ui::TFZembrolat& ui = *window.ui;
     window.show();
-    ui.Panel2->resize(window.mmToPxX(210.0), window.mmToPxY(297.0));
+    ui.Panel2->resize(screenPx(210.0), screenPx(297.0));
     window.drawRulers();
     const auto rgb = [](const QPixmap& pixmap) {
         return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
