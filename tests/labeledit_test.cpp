@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -564,15 +565,11 @@ TEST_F(SheetEditing, TheBoxesOfATextLabel) {
     MyLabel* number = place(ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
 
-    // X and Y in millimetres with a point; what is no number is the sheet's edge.
+    // X and Y in millimetres with a point (what is no number is refused: see
+    // ATextThatIsNoNumberIsRefused).
     typeAndEnter(ui->Edit1, QStringLiteral("12.5"));
     EXPECT_EQ(number->x(), window->mmToPxX(12.5));
     EXPECT_EQ(ui->Edit1->selectedText(), QStringLiteral("12.5"));
-    for (const QString& typed : {QString(), QStringLiteral("-"), QStringLiteral(".")}) {
-        number->move(50, 100);
-        typeAndEnter(ui->Edit1, typed);
-        EXPECT_EQ(number->x(), 0) << typed.toStdString();
-    }
     typeAndEnter(ui->Edit2, QStringLiteral("20"));
     EXPECT_EQ(number->y(), window->mmToPxY(20));
     // Letters do not go into the X box.
@@ -588,7 +585,7 @@ TEST_F(SheetEditing, TheBoxesOfATextLabel) {
     EXPECT_EQ(number->hasta, 99);
     EXPECT_EQ(number->digitos, 3);
     EXPECT_EQ(number->shownText(), QStringLiteral("007"));
-    typeAndEnter(ui->Edit3, QStringLiteral("12345678901234567890"));
+    typeAndEnter(ui->Edit3, QStringLiteral("0"));
     EXPECT_EQ(number->desde, 0);
 
     // The fill character: one character, a blank when emptied.
@@ -880,7 +877,7 @@ TEST_F(SheetEditing, NothingChangesALabelDuringAPrintRun) {
     ui->Edit1->selectAll();
     QTest::keyClicks(ui->Edit1, QStringLiteral("50"));
     ASSERT_EQ(window->pendingEdit, ui->Edit1);
-    const double typed = boxMillimetres(ui->Edit1->text());
+    const double typed = boxMillimetres(ui->Edit1->text()).value_or(-1.0);
     ASSERT_NE(window->mmToPxX(typed), 300);
     prompt.files.push_back(folder.filePath(QStringLiteral("run.pdf")));
 
@@ -1064,6 +1061,106 @@ TEST_F(SheetEditing, ALayoutMadeInThePanelIsSavedReadBackAndPrinted) {
         runTool(QStringLiteral("zbarimg"),
                 {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
     EXPECT_EQ(QString::fromUtf8(scan.out).trimmed(), code);
+}
+
+// What a label's fields hold that the number boxes set.
+struct NumberFields {
+    QRect bounds;
+    int64_t desde, hasta, currentValue;
+    int32_t incremento, digitos, inclinacion;
+    bool operator==(const NumberFields&) const = default;
+};
+
+NumberFields numberFields(const MyLabel& label) {
+    return {label.geometry(), label.desde,   label.hasta,      label.currentValue,
+            label.incremento, label.digitos, label.inclinacion};
+}
+
+// A text that does not read as a number in a box's range (a pasted word, an emptied box, a number
+// no field of a label holds) is refused with text 89, as a size out of range is: the label keeps
+// its value and the box shows that value again. Pasted with Ctrl+V (which commits at once) and
+// typed then Enter; each box takes only some of the texts (the digit boxes no letter).
+TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
+    MyLabel* number = place(ltSequential, QPoint(150, 200));
+    MyLabel* picture = place(ltVariableImage, QPoint(550, 300));
+    ASSERT_TRUE(number && picture);
+    pressLabel(number);
+    typeAndEnter(ui->Edit3, QStringLiteral("7"));
+    typeAndEnter(ui->Edit4, QStringLiteral("99"));
+    typeAndEnter(ui->Edit9, QStringLiteral("3"));
+    typeAndEnter(ui->Edit5, QStringLiteral("5"));
+    typeAndEnter(ui->Edit11, QStringLiteral("10"));
+    ASSERT_TRUE(prompt.messages.empty());
+
+    const QString huge = QStringLiteral("12345678901234567890");
+    const QStringList positionPasted = {
+        QStringLiteral("abc"), QStringLiteral("tres"), QString(),
+        QStringLiteral("-"),   QStringLiteral("."),    QStringLiteral(" "),
+        QStringLiteral("--5"), QStringLiteral("1e999")};
+    const QStringList positionTyped = {QString(), QStringLiteral("-"), QStringLiteral("."),
+                                       QStringLiteral("abc")};
+    const QStringList digitsPasted = {huge, QString()};
+    const QStringList digitsTyped = {huge, QString(), QStringLiteral("abc")};
+    const QStringList signedPasted = {
+        QStringLiteral("abc"), QStringLiteral("tres"), huge, QString(), QStringLiteral("-"),
+        QStringLiteral(" "),   QStringLiteral("1.5")};
+    const QStringList signedTyped = {QString(), QStringLiteral("-"), QStringLiteral("tres")};
+    const struct {
+        const char* name;
+        MyLabel* label;
+        QLineEdit* box;
+        QStringList pasted;
+        QStringList typed;
+    } rows[] = {
+        {"X", number, ui->Edit1, positionPasted, positionTyped},
+        {"Y", number, ui->Edit2, positionPasted, positionTyped},
+        {"X of an image", picture, ui->Edit1, positionPasted, positionTyped},
+        {"Y of an image", picture, ui->Edit2, positionPasted, positionTyped},
+        {"From", number, ui->Edit3, digitsPasted, digitsTyped},
+        {"To", number, ui->Edit4, digitsPasted, digitsTyped},
+        {"Digits", number, ui->Edit5, {QStringLiteral("99999999999"), QString()}, digitsTyped},
+        {"Increment", number, ui->Edit9, signedPasted, signedTyped},
+        {"Slant", number, ui->Edit11, signedPasted, signedTyped},
+        {"width", picture, ui->Edit8, digitsPasted, digitsTyped},
+        {"height", picture, ui->Edit7, digitsPasted, digitsTyped},
+    };
+    for (const auto& row : rows) {
+        for (const bool paste : {true, false}) {
+            for (const QString& text : paste ? row.pasted : row.typed) {
+                SCOPED_TRACE(std::string(row.name) + (paste ? ", pasted \"" : ", typed \"") +
+                             text.toStdString() + "\"");
+                pressLabel(row.label);
+                const QString shown = row.box->text();
+                const NumberFields before = numberFields(*row.label);
+                prompt.messages.clear();
+                if (paste) {
+                    QApplication::clipboard()->setText(text);
+                    row.box->setFocus();
+                    row.box->selectAll();
+                    QTest::keyClick(row.box, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    typeAndEnter(row.box, text);
+                }
+                EXPECT_EQ(numberFields(*row.label), before);
+                EXPECT_EQ(row.box->text(), shown);
+                ASSERT_EQ(prompt.messages.size(), 1u);
+                EXPECT_EQ(prompt.messages[0].text, langText(89));
+                EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("ActualizaLabel()"));
+            }
+        }
+    }
+    // What does read as a number still goes in.
+    pressLabel(number);
+    prompt.messages.clear();
+    QApplication::clipboard()->setText(QStringLiteral("-12"));
+    ui->Edit9->setFocus();
+    ui->Edit9->selectAll();
+    QTest::keyClick(ui->Edit9, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(number->incremento, -12);
+    typeAndEnter(ui->Edit3, QStringLiteral("0"));
+    EXPECT_EQ(number->desde, 0);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
 }
 
 } // namespace
