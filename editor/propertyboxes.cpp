@@ -43,6 +43,12 @@ std::optional<int32_t> slantFromBox(const QString& text) {
     return int32_t(tenths % 3600);
 }
 
+QValidator::State StorableTextValidator::validate(QString& input, int&) const {
+    // One character for one, so the cursor stays where it is.
+    input = storableText(std::move(input));
+    return Acceptable;
+}
+
 std::optional<QChar> fillCharacterFromBox(const QString& text) {
     if (text.isEmpty()) return QLatin1Char(' ');
     if (text.front().isSurrogate()) return std::nullopt;

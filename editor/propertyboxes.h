@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QValidator>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,17 @@ bool labelPositionFits(int64_t px);
 // The slant box in tenths of a degree: 10 x the whole degrees typed, nothing when the text is not
 // a 32-bit integer. Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
 std::optional<int32_t> slantFromBox(const QString& text);
+
+// What the prefix, suffix and fill boxes take: any text, each line break that comes in (typed,
+// pasted, dropped) made a blank at once, as the project file stores it, so that the box, the
+// label, the print and the saved file show the same text.
+class StorableTextValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // The fill character of a sequential label: the first character typed, a blank for an empty box,
 // nothing for half of a surrogate pair (which a project file cannot store).

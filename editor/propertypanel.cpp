@@ -125,7 +125,12 @@ void TFZembrolat::setupPropertyPanel() {
             markModified();
         });
     }
+    // The fill character is stored too (prefix and suffix take their rule with the label's kind).
+    ui->Edit6->setValidator(new StorableTextValidator(ui->Edit6));
     connect(ui->Edit6, &QLineEdit::textEdited, this, guarded(&TFZembrolat::Edit6Change));
+    // Before the first label gives prefix and suffix their rule.
+    for (QLineEdit* edit : {ui->Edit7, ui->Edit8})
+        if (!edit->validator()) edit->setValidator(new StorableTextValidator(edit));
     ui->Edit10->installEventFilter(this);
     // Also when the program writes the box: the project reader and the print dialog give the
     // count through it.

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -1159,6 +1160,88 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
     EXPECT_EQ(number->incremento, -12);
     typeAndEnter(ui->Edit3, QStringLiteral("0"));
     EXPECT_EQ(number->desde, 0);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The prefix, suffix and fill boxes take a line break that comes in (pasted, dropped, composed by
+// an input method) as a blank, which is how the project file stores it: the box, the label, the
+// print and the file agree, and the label prints the same before it is saved and after it is opened
+// again.
+TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
+    constexpr int kDpi = 100;
+    MyLabel* number = place(ltSequential, QPoint(80, 60));
+    ASSERT_NE(number, nullptr);
+    typeAndEnter(ui->Edit3, QStringLiteral("7"));
+
+    // The prefix pasted with Ctrl+V.
+    QApplication::clipboard()->setText(QStringLiteral("Lote\nB\n"));
+    ui->Edit7->setFocus();
+    ui->Edit7->selectAll();
+    QTest::keyClick(ui->Edit7, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("Lote B "));
+    EXPECT_EQ(number->textoPrevio, QStringLiteral("Lote B "));
+
+    // The suffix dropped, then Enter.
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("\r\nN\r"));
+    const QPoint at = ui->Edit8->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ui->Edit8, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ui->Edit8, &drop);
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("  N "));
+    ui->Edit8->setFocus();
+    QTest::keyClick(ui->Edit8, Qt::Key_Return);
+    EXPECT_EQ(number->textoSig, QStringLiteral("  N "));
+
+    // The fill character composed by an input method, then Enter.
+    ui->Edit6->setFocus();
+    ui->Edit6->selectAll();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\n"));
+    QApplication::sendEvent(ui->Edit6, &composed);
+    EXPECT_EQ(ui->Edit6->text(), QStringLiteral(" "));
+    QTest::keyClick(ui->Edit6, Qt::Key_Return);
+    EXPECT_EQ(number->completarCon, QChar(u' '));
+    const QString shown = QStringLiteral("Lote B    7  N ");
+    EXPECT_EQ(number->shownText(), shown);
+    ASSERT_TRUE(prompt.messages.empty());
+
+    const auto print = [&](TFZembrolat& w, const QString& name) {
+        const QString pdf = folder.filePath(name + QStringLiteral(".pdf"));
+        w.printer.setPdfOutputPath(pdf);
+        w.printSheets(1, 1, 1, true);
+        const ToolResult words = runTool(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(words.ok);
+        QDir(folder.path()).mkdir(name);
+        return std::make_pair(words.text().trimmed(),
+                              renderPdfPage(pdf, 1, kDpi, folder.filePath(name)));
+    };
+    ui->Edit10->setText(QStringLiteral("1"));
+    const auto [wordsBefore, pageBefore] = print(*window, QStringLiteral("before"));
+    EXPECT_EQ(wordsBefore, shown.simplified());
+    ASSERT_FALSE(pageBefore.isNull());
+
+    const QString file = folder.filePath(QStringLiteral("breaks.zbl"));
+    prompt.files.push_back(file);
+    ui->Guardar1->trigger();
+    ASSERT_FALSE(window->isModified());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTextoPrevio=Lote B \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTextoSig=  N \n")));
+
+    window.reset();
+    TFZembrolat again;
+    again.openProject(file);
+    ASSERT_EQ(again.label_vector.size(), 1u);
+    EXPECT_EQ(again.label_vector[0]->shownText(), shown);
+    const auto [wordsAfter, pageAfter] = print(again, QStringLiteral("after"));
+    EXPECT_EQ(wordsAfter, wordsBefore);
+    EXPECT_TRUE(pageAfter == pageBefore) << "the reopened layout prints other pixels";
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(uncaught.empty());
 }
