@@ -435,6 +435,16 @@ void TFZembrolat::showLabelPosition(MyLabel* label) {
     ui->Edit2->setText(formatOneDecimal(pxToMmY(label->y())));
 }
 
+void TFZembrolat::labelMoved(MyLabel* label) {
+    // A print run moves the labels for each sheet and puts them back.
+    if (!label || label != selectedLabel || printRunActive()) return;
+    // A box that already puts the label where it is keeps its text as typed.
+    const std::optional<double> x = boxMillimetres(ui->Edit1->text());
+    if (!x || mmToPxX(*x) != label->x()) ui->Edit1->setText(formatOneDecimal(pxToMmX(label->x())));
+    const std::optional<double> y = boxMillimetres(ui->Edit2->text());
+    if (!y || mmToPxY(*y) != label->y()) ui->Edit2->setText(formatOneDecimal(pxToMmY(label->y())));
+}
+
 void TFZembrolat::showLabelColour(const QColor& colour) {
     QPalette palette = ui->Panel4->palette();
     palette.setColor(QPalette::Window, colour);

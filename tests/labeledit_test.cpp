@@ -1164,6 +1164,78 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
     EXPECT_TRUE(uncaught.empty());
 }
 
+// A label that moves without being dragged (a new text's size moves a centred or right-aligned
+// label) shows where it is in the X and Y boxes, so that Enter in either box leaves it there.
+TEST_F(SheetEditing, ThePositionBoxesFollowALabelMovedByItsText) {
+    QFont large(QStringLiteral("DejaVu Sans"));
+    large.setPointSize(40);
+    const struct {
+        const char* name;
+        LabelType kind;
+        std::function<void(SheetEditing&)> change;
+    } rows[] = {
+        {"a font", ltSequential,
+         [&large](SheetEditing& t) {
+             t.prompt.fonts.push_back(large);
+             QTest::mouseClick(t.ui->BitBtn11, Qt::LeftButton);
+         }},
+        {"a size", ltVariableText,
+         [](SheetEditing& t) {
+             QFont bigger = t.window->selectedLabel->canvasFont.font;
+             bigger.setPointSize(bigger.pointSize() * 2);
+             t.prompt.fonts.push_back(bigger);
+             QTest::mouseClick(t.ui->BitBtn11, Qt::LeftButton);
+         }},
+        {"the slant", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit11, QStringLiteral("270")); }},
+        {"the numeral system", ltSequential,
+         [](SheetEditing& t) {
+             t.typeAndEnter(t.ui->Edit3, QStringLiteral("1888"));
+             const QPoint at = t.window->selectedLabel->pos();
+             t.ui->ComboLang->setFocus();
+             QTest::keyClick(t.ui->ComboLang, Qt::Key_End);
+             ASSERT_EQ(t.window->selectedLabel->numeracion, nsRoman);
+             ASSERT_NE(t.window->selectedLabel->pos(), at);
+         }},
+        {"a prefix", ltVariableText,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit7, QStringLiteral("Lote ")); }},
+        {"a suffix", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit8, QStringLiteral(" mm")); }},
+        {"From", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit3, QStringLiteral("123456")); }},
+        {"a prefix that an alignment button commits", ltSequential,
+         [](SheetEditing& t) {
+             t.ui->Edit7->setFocus();
+             QTest::keyClicks(t.ui->Edit7, QStringLiteral("N.\u00BA "));
+             QTest::mouseClick(t.ui->AlignBtnLeft, Qt::LeftButton);
+         }},
+    };
+    for (const bool centred : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (centred ? ", centred" : ", right-aligned"));
+            openWindow();
+            MyLabel* label = place(row.kind, QPoint(300, 400));
+            ASSERT_NE(label, nullptr);
+            QTest::mouseClick(centred ? ui->AlignBtnCenter : ui->AlignBtnRight, Qt::LeftButton);
+            const QPoint before = label->pos();
+            row.change(*this);
+            if (HasFatalFailure()) return;
+            const QPoint moved = label->pos();
+            ASSERT_NE(moved, before) << "the change moves the label";
+            EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(moved.x())));
+            EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(moved.y())));
+            // Enter in Y, then in X: the label stays where it went.
+            for (QLineEdit* box : {ui->Edit2, ui->Edit1}) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                EXPECT_EQ(label->pos(), moved);
+            }
+        }
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
 // The prefix, suffix and fill boxes take a line break that comes in (pasted, dropped, composed by
 // an input method) as a blank, which is how the project file stores it: the box, the label, the
 // print and the file agree, and the label prints the same before it is saved and after it is opened
