@@ -1318,4 +1318,155 @@ TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
     EXPECT_TRUE(uncaught.empty());
 }
 
+// A click on the bare sheet, on the background picture or a press on the printable-area frame
+// keeps an image or QR label selected but takes its handles away.
+TEST_F(SheetEditing, AClickOnTheSheetTakesTheHandlesAway) {
+    const struct {
+        const char* name;
+        std::function<void(SheetEditing&)> click;
+    } clicks[] = {
+        {"the printable-area frame",
+         [](SheetEditing& t) {
+             QTest::mousePress(t.ui->Shape1, Qt::LeftButton, {}, {600, 900});
+         }},
+        {"the bare sheet",
+         [](SheetEditing& t) {
+             t.ui->Shape1->setGeometry(20, 20, 100, 100);
+             QTest::mouseClick(t.ui->Panel2, Qt::LeftButton, {}, QPoint(600, 900));
+         }},
+        {"the background picture",
+         [](SheetEditing& t) {
+             t.ui->Image1->setGeometry(0, 0, 700, 1000);
+             t.ui->Image1->show();
+             t.ui->Image1->raise();
+             QTest::mouseClick(t.ui->Image1, Qt::LeftButton, {}, QPoint(600, 900));
+         }},
+    };
+    for (const LabelType kind : {ltVariableQR, ltVariableImage}) {
+        for (const auto& row : clicks) {
+            SCOPED_TRACE(std::string(row.name) + (kind == ltVariableQR ? ", QR" : ", image"));
+            openWindow();
+            MyLabel* label = place(kind, QPoint(100, 100));
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(window->resizeHandles->isShown());
+            row.click(*this);
+            EXPECT_EQ(window->label_vector.size(), 1u);
+            EXPECT_EQ(window->selectedLabel, label);
+            EXPECT_FALSE(window->resizeHandles->isShown());
+            pressLabel(label);
+            EXPECT_TRUE(window->resizeHandles->isShown());
+        }
+    }
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A commit to a variable-text label shows the first item of its list, not the text a label
+// without items shows, even while another item is being previewed.
+TEST_F(SheetEditing, AVariableTextCommitShowsTheFirstItem) {
+    MyLabel* names = place(ltVariableText, QPoint(100, 100));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->shownText(), langText(72));
+    // Its list, as the list editor gives it.
+    names->vData = {QStringLiteral("ANA"), QStringLiteral("LUIS")};
+    window->showLabelProperties(names);
+    ASSERT_EQ(ui->ListBox1->count(), 2);
+    const QRect second = ui->ListBox1->visualRect(ui->ListBox1->itemModel()->index(1));
+    QTest::mouseClick(ui->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(names->shownText(), QStringLiteral("LUIS"));
+
+    typeAndEnter(ui->Edit8, QStringLiteral(" !"));
+    EXPECT_EQ(names->shownText(), QStringLiteral("ANA !"));
+    typeAndEnter(ui->Edit7, QStringLiteral("Sr. "));
+    EXPECT_EQ(names->shownText(), QStringLiteral("Sr. ANA !"));
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// Dragging a handle shows the label's new place and size in the boxes as it goes, and Enter in
+// them afterwards leaves the label as the drag left it.
+TEST_F(SheetEditing, AHandleDragFillsThePositionAndSizeBoxes) {
+    MyLabel* qr = place(ltVariableQR, QPoint(200, 200));
+    ASSERT_NE(qr, nullptr);
+    ASSERT_EQ(qr->size(), QSize(109, 109));
+    // The top-left handle up and left: the label grows from its bottom-right corner.
+    drag(handle(0), QPoint(3, 3), QPoint(-60, -40));
+    const QRect bounds(140, 160, 169, 149);
+    ASSERT_EQ(qr->geometry(), bounds);
+    EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(140)));
+    EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(160)));
+    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(169)));
+    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(149)));
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(qr->pos(), bounds.topLeft());
+    }
+    // The size boxes hold whole millimetres: Enter gives the label that size.
+    ui->Edit8->setFocus();
+    QTest::keyClick(ui->Edit8, Qt::Key_Return);
+    EXPECT_EQ(qr->width(), window->mmToPxX(ui->Edit8->text().toInt()));
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// Typing into a box of the selected label, then placing a new label: the placing click commits
+// the typing to the label it was typed for, before the new label takes the panel. The clicks go
+// straight to the sheet's controls: a click through the window system would first move the focus
+// out of the box, which commits by itself.
+TEST_F(SheetEditing, APlacingClickCommitsToTheLabelSelectedUntilThen) {
+    const auto click = [](QWidget* control, QPoint at) {
+        const QPoint screen = control->mapToGlobal(at);
+        sendMouse(control, QEvent::MouseButtonPress, screen, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(control, QEvent::MouseButtonRelease, screen, Qt::LeftButton, Qt::NoButton);
+    };
+    const struct {
+        const char* name;
+        std::function<void(SheetEditing&)> click;
+    } clicks[] = {
+        {"the printable-area frame",
+         [&](SheetEditing& t) {
+             click(t.ui->Shape1, t.ui->Shape1->mapFrom(t.ui->Panel2, QPoint(400, 600)));
+         }},
+        {"the bare sheet",
+         [&](SheetEditing& t) {
+             t.ui->Shape1->setGeometry(20, 20, 100, 100);
+             click(t.ui->Panel2, QPoint(400, 600));
+         }},
+        {"the background picture",
+         [&](SheetEditing& t) {
+             t.ui->Image1->setGeometry(0, 0, 700, 1000);
+             t.ui->Image1->show();
+             t.ui->Image1->raise();
+             click(t.ui->Image1, QPoint(400, 600));
+         }},
+    };
+    for (const auto& row : clicks) {
+        SCOPED_TRACE(row.name);
+        openWindow();
+        MyLabel* first = place(ltSequential, QPoint(100, 100));
+        ASSERT_NE(first, nullptr);
+        // New Label and a kind first, then the typing.
+        QTest::mouseClick(ui->Etiqueta, Qt::LeftButton);
+        QTest::mouseClick(ui->PopupMenu1, Qt::LeftButton, {},
+                          ui->PopupMenu1->actionGeometry(ui->Sequential1).center());
+        ASSERT_TRUE(window->placingLabel);
+        QTest::mouseClick(ui->Edit3, Qt::LeftButton);
+        ui->Edit3->selectAll();
+        QTest::keyClicks(ui->Edit3, QStringLiteral("42"));
+        ASSERT_EQ(window->pendingEdit, ui->Edit3);
+        ASSERT_EQ(first->desde, 0);
+
+        row.click(*this);
+        ASSERT_EQ(window->label_vector.size(), 2u);
+        MyLabel* second = window->label_vector[1];
+        EXPECT_EQ(second->pos(), QPoint(400, 600));
+        EXPECT_EQ(first->desde, 42);
+        EXPECT_EQ(first->shownText(), QStringLiteral("0042"));
+        EXPECT_EQ(second->desde, 0);
+        EXPECT_EQ(window->selectedLabel, second);
+        EXPECT_EQ(ui->Edit3->text(), QStringLiteral("0"));
+        EXPECT_EQ(window->pendingEdit, nullptr);
+    }
+    EXPECT_TRUE(uncaught.empty());
+}
+
 } // namespace
