@@ -2,6 +2,7 @@
 
 #include "editor/app.h"
 #include "editor/preferences.h"
+#include "editor/propertyboxes.h"
 #include "editor/resizehandles.h"
 #include "platform/exception.h"
 #include "platform/guard.h"
@@ -47,17 +48,21 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-// Digits only, as the boxes that hold counts accept them.
+// Digits only, as the boxes that hold counts accept them; otherwise any text that a project file
+// can store.
 void setNumbersOnly(QLineEdit* edit, bool numbersOnly) {
     // Key filters do not see what an input method composes.
     edit->setAttribute(Qt::WA_InputMethodEnabled, !numbersOnly);
-    if (!numbersOnly) {
-        edit->setValidator(nullptr);
+    const QValidator* old = edit->validator();
+    if (numbersOnly ? qobject_cast<const QRegularExpressionValidator*>(old) != nullptr
+                    : qobject_cast<const StorableTextValidator*>(old) != nullptr)
         return;
-    }
-    if (!edit->validator())
+    if (numbersOnly)
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    else
+        edit->setValidator(new StorableTextValidator(edit));
+    delete old;
 }
 
 void setTabText(QTabWidget* tabs, QWidget* page, const QString& text) {

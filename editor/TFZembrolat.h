@@ -226,6 +226,8 @@ public:
     void labelMouseMove(MyLabel* label, QMouseEvent* event) override;
     void labelContextPopup(MyLabel* label, QContextMenuEvent* event) override;
     void labelDoubleClick(MyLabel* label) override;
+    // The X and Y boxes follow the selected label wherever it goes.
+    void labelMoved(MyLabel* label) override;
     void labelItemFailed(MyLabel* label, uint32_t index) override;
 
     // Variable-data lists: the item lists of the property panel and the list editor.

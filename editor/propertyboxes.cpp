@@ -6,9 +6,22 @@
 #include <cmath>
 #include <limits>
 
-double boxMillimetres(const QString& text) {
+std::optional<double> boxMillimetres(const QString& text) {
     double value = 0.0;
-    if (!streamNumber(text, value) || !std::isfinite(value)) return 0.0;
+    if (!streamNumber(text, value) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Two defaults tell an integer from a text that is none.
+std::optional<int32_t> boxInteger(const QString& text) {
+    const int32_t value = strToIntDef(text, 0);
+    if (value != strToIntDef(text, 1)) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> boxInteger64(const QString& text) {
+    const int64_t value = strToInt64Def(text, 0);
+    if (value != strToInt64Def(text, 1)) return std::nullopt;
     return value;
 }
 
@@ -20,12 +33,20 @@ bool labelPositionFits(int64_t px) {
     return px >= -int64_t(maxLabelPositionPx) && px <= maxLabelPositionPx;
 }
 
-int32_t slantFromBox(const QString& text) {
-    const int64_t tenths = int64_t(strToIntDef(text, 0)) * 10;
+std::optional<int32_t> slantFromBox(const QString& text) {
+    const std::optional<int32_t> degrees = boxInteger(text);
+    if (!degrees) return std::nullopt;
+    const int64_t tenths = int64_t(*degrees) * 10;
     if (tenths >= std::numeric_limits<int32_t>::min() &&
         tenths <= std::numeric_limits<int32_t>::max())
         return int32_t(tenths);
     return int32_t(tenths % 3600);
+}
+
+QValidator::State StorableTextValidator::validate(QString& input, int&) const {
+    // One character for one, so the cursor stays where it is.
+    input = storableText(std::move(input));
+    return Acceptable;
 }
 
 std::optional<QChar> fillCharacterFromBox(const QString& text) {
@@ -57,8 +78,7 @@ bool integerKeyPasses(const QString& rest, int at, QChar key) {
     }
     QString result = rest;
     result.insert(qBound(0, at, int(rest.size())), key);
-    // Two defaults tell an integer from a text that is none.
-    return strToIntDef(result, 0) == strToIntDef(result, 1);
+    return boxInteger(result).has_value();
 }
 
 QPoint dragPositionOnSheet(QPoint wanted, QSize label, QSize sheet) {

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QValidator>
 #include <cstdint>
 #include <optional>
 
@@ -12,9 +13,16 @@
 // keys put a label. Plain functions: the window's handlers are thin around them.
 
 // Millimetres as typed into X or Y: leading blanks, a sign, digits with a point and an exponent,
-// the rest ignored; 0 when no number can be read (an empty box, "-" or "." alone) or it is out of
-// the range of a double. The point is the decimal separator whatever the locale.
-double boxMillimetres(const QString& text);
+// the rest ignored. The point is the decimal separator whatever the locale. Nothing when no number
+// can be read (an empty box, "-" or "." alone, a pasted word) or it is out of the range of a
+// double: such a text is refused, never taken for the sheet's edge.
+std::optional<double> boxMillimetres(const QString& text);
+
+// The integer boxes (From, To, Increment, Digits, the slant, a picture's size): an optional sign
+// and decimal digits, or hexadecimal digits after "$", "x" or "0x". Nothing for any other text
+// (an empty box, a word, a number out of the type's range), which is refused, never taken for 0.
+std::optional<int32_t> boxInteger(const QString& text);
+std::optional<int64_t> boxInteger64(const QString& text);
 
 // What a project file can hold, so that whatever the panel accepts is read back from the file: a
 // label's side from 1 to 100,000 pixels, its position within 1,000,000 pixels of the sheet's
@@ -22,9 +30,20 @@ double boxMillimetres(const QString& text);
 bool labelSideFits(int64_t px);
 bool labelPositionFits(int64_t px);
 
-// The slant box in tenths of a degree: 10 x the whole degrees typed (0 when the text is not a
-// 32-bit integer). Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
-int32_t slantFromBox(const QString& text);
+// The slant box in tenths of a degree: 10 x the whole degrees typed, nothing when the text is not
+// a 32-bit integer. Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
+std::optional<int32_t> slantFromBox(const QString& text);
+
+// What the prefix, suffix and fill boxes take: any text, each line break that comes in (typed,
+// pasted, dropped) made a blank at once, as the project file stores it, so that the box, the
+// label, the print and the saved file show the same text.
+class StorableTextValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // The fill character of a sequential label: the first character typed, a blank for an empty box,
 // nothing for half of a surrogate pair (which a project file cannot store).

@@ -55,6 +55,23 @@ QString commitFailureText(const std::exception_ptr& failure) {
     return langText(89);
 }
 
+// What the panel shows in one of its boxes (but X and Y) for a label.
+QString boxValueText(const TFZembrolat& window, const MyLabel& label, const QLineEdit* box) {
+    const Ui::TFZembrolat& ui = *window.ui;
+    const bool picture = isPictureKind(label.type);
+    if (box == ui.Edit3) return QString::number(label.desde);
+    if (box == ui.Edit4) return QString::number(label.hasta);
+    if (box == ui.Edit9) return QString::number(label.incremento);
+    if (box == ui.Edit5) return QString::number(label.digitos);
+    if (box == ui.Edit6) return QString(label.completarCon);
+    if (box == ui.Edit7)
+        return picture ? formatWhole(window.pxToMmY(label.height())) : label.textoPrevio;
+    if (box == ui.Edit8)
+        return picture ? formatWhole(window.pxToMmX(label.width())) : label.textoSig;
+    if (box == ui.Edit11) return QString::number(label.inclinacion / 10);
+    return box ? box->text() : QString();
+}
+
 // Keys that the property boxes look at: the ones that type something, and Backspace, Delete and
 // Enter. Ctrl+letters, arrows and Tab are the box's or the window's own.
 bool editsText(const QKeyEvent* event) {
@@ -108,7 +125,12 @@ void TFZembrolat::setupPropertyPanel() {
             markModified();
         });
     }
+    // The fill character is stored too (prefix and suffix take their rule with the label's kind).
+    ui->Edit6->setValidator(new StorableTextValidator(ui->Edit6));
     connect(ui->Edit6, &QLineEdit::textEdited, this, guarded(&TFZembrolat::Edit6Change));
+    // Before the first label gives prefix and suffix their rule.
+    for (QLineEdit* edit : {ui->Edit7, ui->Edit8})
+        if (!edit->validator()) edit->setValidator(new StorableTextValidator(edit));
     ui->Edit10->installEventFilter(this);
     // Also when the program writes the box: the project reader and the print dialog give the
     // count through it.
@@ -210,11 +232,14 @@ void TFZembrolat::ActualizaLabel(QObject* sender) {
 }
 
 void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text) {
+    // A text that does not read as a number is refused like one out of range: the label keeps its
+    // value rather than taking 0 (a pasted word, an emptied box).
     const bool picture = isPictureKind(label.type);
     if (box == ui->Edit1 || box == ui->Edit2) {
         const bool x = box == ui->Edit1;
-        const double mm = boxMillimetres(text);
-        const int px = x ? mmToPxX(mm) : mmToPxY(mm);
+        const std::optional<double> mm = boxMillimetres(text);
+        if (!mm) return refuseBox(label, box);
+        const int px = x ? mmToPxX(*mm) : mmToPxY(*mm);
         if (!labelPositionFits(px)) return refuseBox(label, box);
         label.move(x ? px : label.x(), x ? label.y() : px);
         if (picture) placeResizeHandles(label.x(), label.y(), label.width(), label.height());
@@ -224,8 +249,9 @@ void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text)
     if (picture) {
         if (box == ui->Edit7 || box == ui->Edit8) {
             const bool height = box == ui->Edit7;
-            const int32_t mm = strToIntDef(text, 0);
-            const int px = height ? mmToPxY(mm) : mmToPxX(mm);
+            const std::optional<int32_t> mm = boxInteger(text);
+            if (!mm) return refuseBox(label, box);
+            const int px = height ? mmToPxY(*mm) : mmToPxX(*mm);
             if (!labelSideFits(px)) return refuseBox(label, box);
             label.resize(height ? label.width() : px, height ? px : label.height());
         }
@@ -236,21 +262,30 @@ void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text)
     }
 
     if (box == ui->Edit11) {
-        label.inclinacion = slantFromBox(text);
+        const std::optional<int32_t> slant = slantFromBox(text);
+        if (!slant) return refuseBox(label, box);
+        label.inclinacion = *slant;
         if (label.type == ltSequential) label.formatNumber(label.desde);
         label.drawText();
         pendingEdit = nullptr;
         return;
     }
     if (box == ui->Edit3) {
-        label.desde = strToInt64Def(text, 0);
+        const std::optional<int64_t> from = boxInteger64(text);
+        if (!from) return refuseBox(label, box);
+        label.desde = *from;
         label.currentValue = label.desde;
     } else if (box == ui->Edit4) {
-        label.hasta = strToInt64Def(text, 0);
+        const std::optional<int64_t> to = boxInteger64(text);
+        if (!to) return refuseBox(label, box);
+        label.hasta = *to;
     } else if (box == ui->Edit9) {
+        if (!boxInteger(text)) return refuseBox(label, box);
         setIncrement(ui->Edit9->text());
     } else if (box == ui->Edit5) {
-        label.digitos = strToIntDef(text, 0);
+        const std::optional<int32_t> digits = boxInteger(text);
+        if (!digits) return refuseBox(label, box);
+        label.digitos = *digits;
     } else if (box == ui->Edit6) {
         const std::optional<QChar> fill = fillCharacterFromBox(text);
         if (!fill) return refuseBox(label, box);
@@ -272,15 +307,10 @@ void TFZembrolat::refuseBox(MyLabel& label, QLineEdit* box) {
     pendingEdit = nullptr;
     // The label keeps its value, and the box shows it again (before the message, which lets
     // other commands run).
-    if (box == ui->Edit1 || box == ui->Edit2) {
+    if (box == ui->Edit1 || box == ui->Edit2)
         showLabelPosition(&label);
-    } else if (box == ui->Edit7) {
-        box->setText(formatWhole(pxToMmY(label.height())));
-    } else if (box == ui->Edit8) {
-        box->setText(formatWhole(pxToMmX(label.width())));
-    } else if (box == ui->Edit6) {
-        box->setText(QString(label.completarCon));
-    }
+    else
+        box->setText(boxValueText(*this, label, box));
     box->selectAll();
     showMessageDialog(this, langText(89), QStringLiteral("ActualizaLabel()"));
 }
@@ -362,11 +392,8 @@ void TFZembrolat::showLabelProperties(MyLabel* label) {
     switch (label->type) {
     case ltSequential: {
         showSequentialTab();
-        ui->Edit3->setText(QString::number(label->desde));
-        ui->Edit4->setText(QString::number(label->hasta));
-        ui->Edit9->setText(QString::number(label->incremento));
-        ui->Edit5->setText(QString::number(label->digitos));
-        ui->Edit6->setText(QString(label->completarCon));
+        for (QLineEdit* box : {ui->Edit3, ui->Edit4, ui->Edit9, ui->Edit5, ui->Edit6})
+            box->setText(boxValueText(*this, *label, box));
         const QSignalBlocker blocker(ui->ComboLang);
         ui->ComboLang->setCurrentIndex(int(label->numeracion));
         break;
@@ -384,13 +411,9 @@ void TFZembrolat::showLabelProperties(MyLabel* label) {
         fillImageQrListBox(ui->ListBox3, label);
         break;
     }
-    if (isPictureKind(label->type)) {
-        ui->Edit7->setText(formatWhole(pxToMmY(label->height())));
-        ui->Edit8->setText(formatWhole(pxToMmX(label->width())));
-        return;
-    }
-    ui->Edit7->setText(label->textoPrevio);
-    ui->Edit8->setText(label->textoSig);
+    ui->Edit7->setText(boxValueText(*this, *label, ui->Edit7));
+    ui->Edit8->setText(boxValueText(*this, *label, ui->Edit8));
+    if (isPictureKind(label->type)) return;
     showLabelColour(label->canvasFont.color);
     switch (label->alignment) {
     case laRight:
@@ -403,13 +426,23 @@ void TFZembrolat::showLabelProperties(MyLabel* label) {
         ui->AlignBtnLeft->setChecked(true);
         break;
     }
-    ui->Edit11->setText(QString::number(label->inclinacion / 10));
+    ui->Edit11->setText(boxValueText(*this, *label, ui->Edit11));
 }
 
 void TFZembrolat::showLabelPosition(MyLabel* label) {
     if (!label) return;
     ui->Edit1->setText(formatOneDecimal(pxToMmX(label->x())));
     ui->Edit2->setText(formatOneDecimal(pxToMmY(label->y())));
+}
+
+void TFZembrolat::labelMoved(MyLabel* label) {
+    // A print run moves the labels for each sheet and puts them back.
+    if (!label || label != selectedLabel || printRunActive()) return;
+    // A box that already puts the label where it is keeps its text as typed.
+    const std::optional<double> x = boxMillimetres(ui->Edit1->text());
+    if (!x || mmToPxX(*x) != label->x()) ui->Edit1->setText(formatOneDecimal(pxToMmX(label->x())));
+    const std::optional<double> y = boxMillimetres(ui->Edit2->text());
+    if (!y || mmToPxY(*y) != label->y()) ui->Edit2->setText(formatOneDecimal(pxToMmY(label->y())));
 }
 
 void TFZembrolat::showLabelColour(const QColor& colour) {

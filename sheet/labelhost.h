@@ -33,6 +33,8 @@ public:
     virtual void labelContextPopup(MyLabel* label, QContextMenuEvent* event) = 0;
     // Double click on a list label opens the list editor.
     virtual void labelDoubleClick(MyLabel* label) = 0;
+    // The label has moved, by whatever means (a new text's size moves a centred label too).
+    virtual void labelMoved(MyLabel* label) { (void)label; }
     // An image item of a label failed to load (the label has recorded it).
     virtual void labelItemFailed(MyLabel* label, uint32_t index) {
         (void)label;

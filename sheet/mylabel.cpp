@@ -244,6 +244,12 @@ void MyLabel::contextMenuEvent(QContextMenuEvent* event) {
         if (LabelHost* host = labelHost()) host->labelContextPopup(this, event);
 }
 
+void MyLabel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (handlersBound)
+        if (LabelHost* host = labelHost()) host->labelMoved(this);
+}
+
 void deselectAllLabels(const std::vector<MyLabel*>& labels) {
     for (MyLabel* label : labels) {
         if (isPictureKind(label->type)) {

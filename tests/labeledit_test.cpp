@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -564,15 +566,11 @@ TEST_F(SheetEditing, TheBoxesOfATextLabel) {
     MyLabel* number = place(ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
 
-    // X and Y in millimetres with a point; what is no number is the sheet's edge.
+    // X and Y in millimetres with a point (what is no number is refused: see
+    // ATextThatIsNoNumberIsRefused).
     typeAndEnter(ui->Edit1, QStringLiteral("12.5"));
     EXPECT_EQ(number->x(), window->mmToPxX(12.5));
     EXPECT_EQ(ui->Edit1->selectedText(), QStringLiteral("12.5"));
-    for (const QString& typed : {QString(), QStringLiteral("-"), QStringLiteral(".")}) {
-        number->move(50, 100);
-        typeAndEnter(ui->Edit1, typed);
-        EXPECT_EQ(number->x(), 0) << typed.toStdString();
-    }
     typeAndEnter(ui->Edit2, QStringLiteral("20"));
     EXPECT_EQ(number->y(), window->mmToPxY(20));
     // Letters do not go into the X box.
@@ -588,7 +586,7 @@ TEST_F(SheetEditing, TheBoxesOfATextLabel) {
     EXPECT_EQ(number->hasta, 99);
     EXPECT_EQ(number->digitos, 3);
     EXPECT_EQ(number->shownText(), QStringLiteral("007"));
-    typeAndEnter(ui->Edit3, QStringLiteral("12345678901234567890"));
+    typeAndEnter(ui->Edit3, QStringLiteral("0"));
     EXPECT_EQ(number->desde, 0);
 
     // The fill character: one character, a blank when emptied.
@@ -883,7 +881,7 @@ TEST_F(SheetEditing, NothingChangesALabelDuringAPrintRun) {
     ui->Edit1->selectAll();
     QTest::keyClicks(ui->Edit1, QStringLiteral("50"));
     ASSERT_EQ(window->pendingEdit, ui->Edit1);
-    const double typed = boxMillimetres(ui->Edit1->text());
+    const double typed = boxMillimetres(ui->Edit1->text()).value_or(-1.0);
     ASSERT_NE(window->mmToPxX(typed), 300);
     prompt.files.push_back(folder.filePath(QStringLiteral("run.pdf")));
 
@@ -1067,6 +1065,411 @@ TEST_F(SheetEditing, ALayoutMadeInThePanelIsSavedReadBackAndPrinted) {
         runTool(QStringLiteral("zbarimg"),
                 {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
     EXPECT_EQ(QString::fromUtf8(scan.out).trimmed(), code);
+}
+
+// What a label's fields hold that the number boxes set.
+struct NumberFields {
+    QRect bounds;
+    int64_t desde, hasta, currentValue;
+    int32_t incremento, digitos, inclinacion;
+    bool operator==(const NumberFields&) const = default;
+};
+
+NumberFields numberFields(const MyLabel& label) {
+    return {label.geometry(), label.desde,   label.hasta,      label.currentValue,
+            label.incremento, label.digitos, label.inclinacion};
+}
+
+// A text that does not read as a number in a box's range (a pasted word, an emptied box, a number
+// no field of a label holds) is refused with text 89, as a size out of range is: the label keeps
+// its value and the box shows that value again. Pasted with Ctrl+V (which commits at once) and
+// typed then Enter; each box takes only some of the texts (the digit boxes no letter).
+TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
+    MyLabel* number = place(ltSequential, QPoint(150, 200));
+    MyLabel* picture = place(ltVariableImage, QPoint(550, 300));
+    ASSERT_TRUE(number && picture);
+    pressLabel(number);
+    typeAndEnter(ui->Edit3, QStringLiteral("7"));
+    typeAndEnter(ui->Edit4, QStringLiteral("99"));
+    typeAndEnter(ui->Edit9, QStringLiteral("3"));
+    typeAndEnter(ui->Edit5, QStringLiteral("5"));
+    typeAndEnter(ui->Edit11, QStringLiteral("10"));
+    ASSERT_TRUE(prompt.messages.empty());
+
+    const QString huge = QStringLiteral("12345678901234567890");
+    const QStringList positionPasted = {
+        QStringLiteral("abc"), QStringLiteral("tres"), QString(),
+        QStringLiteral("-"),   QStringLiteral("."),    QStringLiteral(" "),
+        QStringLiteral("--5"), QStringLiteral("1e999")};
+    const QStringList positionTyped = {QString(), QStringLiteral("-"), QStringLiteral("."),
+                                       QStringLiteral("abc")};
+    const QStringList digitsPasted = {huge, QString()};
+    const QStringList digitsTyped = {huge, QString(), QStringLiteral("abc")};
+    const QStringList signedPasted = {
+        QStringLiteral("abc"), QStringLiteral("tres"), huge, QString(), QStringLiteral("-"),
+        QStringLiteral(" "),   QStringLiteral("1.5")};
+    const QStringList signedTyped = {QString(), QStringLiteral("-"), QStringLiteral("tres")};
+    const struct {
+        const char* name;
+        MyLabel* label;
+        QLineEdit* box;
+        QStringList pasted;
+        QStringList typed;
+    } rows[] = {
+        {"X", number, ui->Edit1, positionPasted, positionTyped},
+        {"Y", number, ui->Edit2, positionPasted, positionTyped},
+        {"X of an image", picture, ui->Edit1, positionPasted, positionTyped},
+        {"Y of an image", picture, ui->Edit2, positionPasted, positionTyped},
+        {"From", number, ui->Edit3, digitsPasted, digitsTyped},
+        {"To", number, ui->Edit4, digitsPasted, digitsTyped},
+        {"Digits", number, ui->Edit5, {QStringLiteral("99999999999"), QString()}, digitsTyped},
+        {"Increment", number, ui->Edit9, signedPasted, signedTyped},
+        {"Slant", number, ui->Edit11, signedPasted, signedTyped},
+        {"width", picture, ui->Edit8, digitsPasted, digitsTyped},
+        {"height", picture, ui->Edit7, digitsPasted, digitsTyped},
+    };
+    for (const auto& row : rows) {
+        for (const bool paste : {true, false}) {
+            for (const QString& text : paste ? row.pasted : row.typed) {
+                SCOPED_TRACE(std::string(row.name) + (paste ? ", pasted \"" : ", typed \"") +
+                             text.toStdString() + "\"");
+                pressLabel(row.label);
+                const QString shown = row.box->text();
+                const NumberFields before = numberFields(*row.label);
+                prompt.messages.clear();
+                if (paste) {
+                    QApplication::clipboard()->setText(text);
+                    row.box->setFocus();
+                    row.box->selectAll();
+                    QTest::keyClick(row.box, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    typeAndEnter(row.box, text);
+                }
+                EXPECT_EQ(numberFields(*row.label), before);
+                EXPECT_EQ(row.box->text(), shown);
+                ASSERT_EQ(prompt.messages.size(), 1u);
+                EXPECT_EQ(prompt.messages[0].text, langText(89));
+                EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("ActualizaLabel()"));
+            }
+        }
+    }
+    // What does read as a number still goes in.
+    pressLabel(number);
+    prompt.messages.clear();
+    QApplication::clipboard()->setText(QStringLiteral("-12"));
+    ui->Edit9->setFocus();
+    ui->Edit9->selectAll();
+    QTest::keyClick(ui->Edit9, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(number->incremento, -12);
+    typeAndEnter(ui->Edit3, QStringLiteral("0"));
+    EXPECT_EQ(number->desde, 0);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A label that moves without being dragged (a new text's size moves a centred or right-aligned
+// label) shows where it is in the X and Y boxes, so that Enter in either box leaves it there.
+TEST_F(SheetEditing, ThePositionBoxesFollowALabelMovedByItsText) {
+    QFont large(QStringLiteral("DejaVu Sans"));
+    large.setPointSize(40);
+    const struct {
+        const char* name;
+        LabelType kind;
+        std::function<void(SheetEditing&)> change;
+    } rows[] = {
+        {"a font", ltSequential,
+         [&large](SheetEditing& t) {
+             t.prompt.fonts.push_back(large);
+             QTest::mouseClick(t.ui->BitBtn11, Qt::LeftButton);
+         }},
+        {"a size", ltVariableText,
+         [](SheetEditing& t) {
+             QFont bigger = t.window->selectedLabel->canvasFont.font;
+             bigger.setPointSize(bigger.pointSize() * 2);
+             t.prompt.fonts.push_back(bigger);
+             QTest::mouseClick(t.ui->BitBtn11, Qt::LeftButton);
+         }},
+        {"the slant", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit11, QStringLiteral("270")); }},
+        {"the numeral system", ltSequential,
+         [](SheetEditing& t) {
+             t.typeAndEnter(t.ui->Edit3, QStringLiteral("1888"));
+             const QPoint at = t.window->selectedLabel->pos();
+             t.ui->ComboLang->setFocus();
+             QTest::keyClick(t.ui->ComboLang, Qt::Key_End);
+             ASSERT_EQ(t.window->selectedLabel->numeracion, nsRoman);
+             ASSERT_NE(t.window->selectedLabel->pos(), at);
+         }},
+        {"a prefix", ltVariableText,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit7, QStringLiteral("Lote ")); }},
+        {"a suffix", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit8, QStringLiteral(" mm")); }},
+        {"From", ltSequential,
+         [](SheetEditing& t) { t.typeAndEnter(t.ui->Edit3, QStringLiteral("123456")); }},
+        {"a prefix that an alignment button commits", ltSequential,
+         [](SheetEditing& t) {
+             t.ui->Edit7->setFocus();
+             QTest::keyClicks(t.ui->Edit7, QStringLiteral("N.\u00BA "));
+             QTest::mouseClick(t.ui->AlignBtnLeft, Qt::LeftButton);
+         }},
+    };
+    for (const bool centred : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (centred ? ", centred" : ", right-aligned"));
+            openWindow();
+            MyLabel* label = place(row.kind, QPoint(300, 400));
+            ASSERT_NE(label, nullptr);
+            QTest::mouseClick(centred ? ui->AlignBtnCenter : ui->AlignBtnRight, Qt::LeftButton);
+            const QPoint before = label->pos();
+            row.change(*this);
+            if (HasFatalFailure()) return;
+            const QPoint moved = label->pos();
+            ASSERT_NE(moved, before) << "the change moves the label";
+            EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(moved.x())));
+            EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(moved.y())));
+            // Enter in Y, then in X: the label stays where it went.
+            for (QLineEdit* box : {ui->Edit2, ui->Edit1}) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                EXPECT_EQ(label->pos(), moved);
+            }
+        }
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The prefix, suffix and fill boxes take a line break that comes in (pasted, dropped, composed by
+// an input method) as a blank, which is how the project file stores it: the box, the label, the
+// print and the file agree, and the label prints the same before it is saved and after it is opened
+// again.
+TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
+    constexpr int kDpi = 100;
+    MyLabel* number = place(ltSequential, QPoint(80, 60));
+    ASSERT_NE(number, nullptr);
+    typeAndEnter(ui->Edit3, QStringLiteral("7"));
+
+    // The prefix pasted with Ctrl+V.
+    QApplication::clipboard()->setText(QStringLiteral("Lote\nB\n"));
+    ui->Edit7->setFocus();
+    ui->Edit7->selectAll();
+    QTest::keyClick(ui->Edit7, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("Lote B "));
+    EXPECT_EQ(number->textoPrevio, QStringLiteral("Lote B "));
+
+    // The suffix dropped, then Enter.
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("\r\nN\r"));
+    const QPoint at = ui->Edit8->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ui->Edit8, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ui->Edit8, &drop);
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("  N "));
+    ui->Edit8->setFocus();
+    QTest::keyClick(ui->Edit8, Qt::Key_Return);
+    EXPECT_EQ(number->textoSig, QStringLiteral("  N "));
+
+    // The fill character composed by an input method, then Enter.
+    ui->Edit6->setFocus();
+    ui->Edit6->selectAll();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\n"));
+    QApplication::sendEvent(ui->Edit6, &composed);
+    EXPECT_EQ(ui->Edit6->text(), QStringLiteral(" "));
+    QTest::keyClick(ui->Edit6, Qt::Key_Return);
+    EXPECT_EQ(number->completarCon, QChar(u' '));
+    const QString shown = QStringLiteral("Lote B    7  N ");
+    EXPECT_EQ(number->shownText(), shown);
+    ASSERT_TRUE(prompt.messages.empty());
+
+    const auto print = [&](TFZembrolat& w, const QString& name) {
+        const QString pdf = folder.filePath(name + QStringLiteral(".pdf"));
+        w.printer.setPdfOutputPath(pdf);
+        w.printSheets(1, 1, 1, true);
+        const ToolResult words = runTool(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(words.ok);
+        QDir(folder.path()).mkdir(name);
+        return std::make_pair(words.text().trimmed(),
+                              renderPdfPage(pdf, 1, kDpi, folder.filePath(name)));
+    };
+    ui->Edit10->setText(QStringLiteral("1"));
+    const auto [wordsBefore, pageBefore] = print(*window, QStringLiteral("before"));
+    EXPECT_EQ(wordsBefore, shown.simplified());
+    ASSERT_FALSE(pageBefore.isNull());
+
+    const QString file = folder.filePath(QStringLiteral("breaks.zbl"));
+    prompt.files.push_back(file);
+    ui->Guardar1->trigger();
+    ASSERT_FALSE(window->isModified());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTextoPrevio=Lote B \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTextoSig=  N \n")));
+
+    window.reset();
+    TFZembrolat again;
+    again.openProject(file);
+    ASSERT_EQ(again.label_vector.size(), 1u);
+    EXPECT_EQ(again.label_vector[0]->shownText(), shown);
+    const auto [wordsAfter, pageAfter] = print(again, QStringLiteral("after"));
+    EXPECT_EQ(wordsAfter, wordsBefore);
+    EXPECT_TRUE(pageAfter == pageBefore) << "the reopened layout prints other pixels";
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A click on the bare sheet, on the background picture or a press on the printable-area frame
+// keeps an image or QR label selected but takes its handles away.
+TEST_F(SheetEditing, AClickOnTheSheetTakesTheHandlesAway) {
+    const struct {
+        const char* name;
+        std::function<void(SheetEditing&)> click;
+    } clicks[] = {
+        {"the printable-area frame",
+         [](SheetEditing& t) {
+             QTest::mousePress(t.ui->Shape1, Qt::LeftButton, {}, {600, 900});
+         }},
+        {"the bare sheet",
+         [](SheetEditing& t) {
+             t.ui->Shape1->setGeometry(20, 20, 100, 100);
+             QTest::mouseClick(t.ui->Panel2, Qt::LeftButton, {}, QPoint(600, 900));
+         }},
+        {"the background picture",
+         [](SheetEditing& t) {
+             t.ui->Image1->setGeometry(0, 0, 700, 1000);
+             t.ui->Image1->show();
+             t.ui->Image1->raise();
+             QTest::mouseClick(t.ui->Image1, Qt::LeftButton, {}, QPoint(600, 900));
+         }},
+    };
+    for (const LabelType kind : {ltVariableQR, ltVariableImage}) {
+        for (const auto& row : clicks) {
+            SCOPED_TRACE(std::string(row.name) + (kind == ltVariableQR ? ", QR" : ", image"));
+            openWindow();
+            MyLabel* label = place(kind, QPoint(100, 100));
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(window->resizeHandles->isShown());
+            row.click(*this);
+            EXPECT_EQ(window->label_vector.size(), 1u);
+            EXPECT_EQ(window->selectedLabel, label);
+            EXPECT_FALSE(window->resizeHandles->isShown());
+            pressLabel(label);
+            EXPECT_TRUE(window->resizeHandles->isShown());
+        }
+    }
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A commit to a variable-text label shows the first item of its list, not the text a label
+// without items shows, even while another item is being previewed.
+TEST_F(SheetEditing, AVariableTextCommitShowsTheFirstItem) {
+    MyLabel* names = place(ltVariableText, QPoint(100, 100));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->shownText(), langText(72));
+    // Its list, as the list editor gives it.
+    names->vData = {QStringLiteral("ANA"), QStringLiteral("LUIS")};
+    window->showLabelProperties(names);
+    ASSERT_EQ(ui->ListBox1->count(), 2);
+    const QRect second = ui->ListBox1->visualRect(ui->ListBox1->itemModel()->index(1));
+    QTest::mouseClick(ui->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(names->shownText(), QStringLiteral("LUIS"));
+
+    typeAndEnter(ui->Edit8, QStringLiteral(" !"));
+    EXPECT_EQ(names->shownText(), QStringLiteral("ANA !"));
+    typeAndEnter(ui->Edit7, QStringLiteral("Sr. "));
+    EXPECT_EQ(names->shownText(), QStringLiteral("Sr. ANA !"));
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// Dragging a handle shows the label's new place and size in the boxes as it goes, and Enter in
+// them afterwards leaves the label as the drag left it.
+TEST_F(SheetEditing, AHandleDragFillsThePositionAndSizeBoxes) {
+    MyLabel* qr = place(ltVariableQR, QPoint(200, 200));
+    ASSERT_NE(qr, nullptr);
+    ASSERT_EQ(qr->size(), QSize(109, 109));
+    // The top-left handle up and left: the label grows from its bottom-right corner.
+    drag(handle(0), QPoint(3, 3), QPoint(-60, -40));
+    const QRect bounds(140, 160, 169, 149);
+    ASSERT_EQ(qr->geometry(), bounds);
+    EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(140)));
+    EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(160)));
+    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(169)));
+    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(149)));
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(qr->pos(), bounds.topLeft());
+    }
+    // The size boxes hold whole millimetres: Enter gives the label that size.
+    ui->Edit8->setFocus();
+    QTest::keyClick(ui->Edit8, Qt::Key_Return);
+    EXPECT_EQ(qr->width(), window->mmToPxX(ui->Edit8->text().toInt()));
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// Typing into a box of the selected label, then placing a new label: the placing click commits
+// the typing to the label it was typed for, before the new label takes the panel. The clicks go
+// straight to the sheet's controls: a click through the window system would first move the focus
+// out of the box, which commits by itself.
+TEST_F(SheetEditing, APlacingClickCommitsToTheLabelSelectedUntilThen) {
+    const auto click = [](QWidget* control, QPoint at) {
+        const QPoint screen = control->mapToGlobal(at);
+        sendMouse(control, QEvent::MouseButtonPress, screen, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(control, QEvent::MouseButtonRelease, screen, Qt::LeftButton, Qt::NoButton);
+    };
+    const struct {
+        const char* name;
+        std::function<void(SheetEditing&)> click;
+    } clicks[] = {
+        {"the printable-area frame",
+         [&](SheetEditing& t) {
+             click(t.ui->Shape1, t.ui->Shape1->mapFrom(t.ui->Panel2, QPoint(400, 600)));
+         }},
+        {"the bare sheet",
+         [&](SheetEditing& t) {
+             t.ui->Shape1->setGeometry(20, 20, 100, 100);
+             click(t.ui->Panel2, QPoint(400, 600));
+         }},
+        {"the background picture",
+         [&](SheetEditing& t) {
+             t.ui->Image1->setGeometry(0, 0, 700, 1000);
+             t.ui->Image1->show();
+             t.ui->Image1->raise();
+             click(t.ui->Image1, QPoint(400, 600));
+         }},
+    };
+    for (const auto& row : clicks) {
+        SCOPED_TRACE(row.name);
+        openWindow();
+        MyLabel* first = place(ltSequential, QPoint(100, 100));
+        ASSERT_NE(first, nullptr);
+        // New Label and a kind first, then the typing.
+        QTest::mouseClick(ui->Etiqueta, Qt::LeftButton);
+        QTest::mouseClick(ui->PopupMenu1, Qt::LeftButton, {},
+                          ui->PopupMenu1->actionGeometry(ui->Sequential1).center());
+        ASSERT_TRUE(window->placingLabel);
+        QTest::mouseClick(ui->Edit3, Qt::LeftButton);
+        ui->Edit3->selectAll();
+        QTest::keyClicks(ui->Edit3, QStringLiteral("42"));
+        ASSERT_EQ(window->pendingEdit, ui->Edit3);
+        ASSERT_EQ(first->desde, 0);
+
+        row.click(*this);
+        ASSERT_EQ(window->label_vector.size(), 2u);
+        MyLabel* second = window->label_vector[1];
+        EXPECT_EQ(second->pos(), QPoint(400, 600));
+        EXPECT_EQ(first->desde, 42);
+        EXPECT_EQ(first->shownText(), QStringLiteral("0042"));
+        EXPECT_EQ(second->desde, 0);
+        EXPECT_EQ(window->selectedLabel, second);
+        EXPECT_EQ(ui->Edit3->text(), QStringLiteral("0"));
+        EXPECT_EQ(window->pendingEdit, nullptr);
+    }
+    EXPECT_TRUE(uncaught.empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -104,20 +105,48 @@ TEST(ResizeHandleGeometry, AStoppedEdgeFollowsAgainOnlyPastWhereItStopped) {
 }
 
 TEST(PropertyBoxes, MillimetresReadLenientlyWithAPoint) {
-    const std::pair<QString, double> cases[] = {
+    const std::pair<QString, std::optional<double>> cases[] = {
         {QStringLiteral("12.5"), 12.5},
         {QStringLiteral("  -3.25mm"), -3.25},
         {QStringLiteral("1e2"), 100.0},
         {QStringLiteral("12,5"), 12.0},
-        {QString(), 0.0},
-        {QStringLiteral("-"), 0.0},
-        {QStringLiteral("."), 0.0},
-        {QStringLiteral("abc"), 0.0},
-        {QStringLiteral("1e999"), 0.0},
         {QStringLiteral("7."), 7.0},
+        {QStringLiteral("0"), 0.0},
+        // No number at all, or none a double holds: nothing, never the sheet's edge.
+        {QString(), std::nullopt},
+        {QStringLiteral(" "), std::nullopt},
+        {QStringLiteral("-"), std::nullopt},
+        {QStringLiteral("."), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("1e999"), std::nullopt},
     };
     for (const auto& [typed, mm] : cases)
-        EXPECT_DOUBLE_EQ(boxMillimetres(typed), mm) << typed.toStdString();
+        EXPECT_EQ(boxMillimetres(typed), mm) << typed.toStdString();
+}
+
+TEST(PropertyBoxes, IntegerBoxesReadOnlyWholeIntegersOfTheirType) {
+    const struct {
+        const char* typed;
+        std::optional<int32_t> narrow;
+        std::optional<int64_t> wide;
+    } cases[] = {
+        {"12", 12, 12},
+        {"-5", -5, -5},
+        {" 7", 7, 7},
+        {"$1F", 31, 31},
+        {"0", 0, 0},
+        {"2147483648", std::nullopt, 2147483648LL},
+        {"12345678901234567890", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {"tres", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(boxInteger(QString::fromLatin1(c.typed)), c.narrow) << c.typed;
+        EXPECT_EQ(boxInteger64(QString::fromLatin1(c.typed)), c.wide) << c.typed;
+    }
 }
 
 TEST(PropertyBoxes, SizesAndPositionsStayWhereTheProjectFileCanHoldThem) {
@@ -133,12 +162,13 @@ TEST(PropertyBoxes, SizesAndPositionsStayWhereTheProjectFileCanHoldThem) {
 }
 
 TEST(PropertyBoxes, SlantIsTenthsOfADegreeReducedOnlyWhenItWouldNotFit) {
-    const std::pair<QString, int32_t> cases[] = {
+    const std::pair<QString, std::optional<int32_t>> cases[] = {
         {QStringLiteral("-45"), -450},
         {QStringLiteral("90"), 900},
         {QStringLiteral("720"), 7200},
-        {QString(), 0},
-        {QStringLiteral("x"), 0},
+        {QString(), std::nullopt},
+        {QStringLiteral("x"), std::nullopt},
+        {QStringLiteral("99999999999"), std::nullopt},
         {QStringLiteral("$10"), 160},
         {QStringLiteral("214748364"), 2147483640},
         // 10 x 2147483647 = 21474836470, which is 1270 modulo 3600; the sign stays.
