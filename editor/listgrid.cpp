@@ -1,31 +1,13 @@
 #include "editor/listgrid.h"
 
+#include "editor/propertyboxes.h"
 #include "sheet/imageload.h"
-#include "sheet/projectfile.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QValidator>
 
 #include <algorithm>
-
-namespace {
-
-// Every text that enters a cell editor, however it comes in, passes here first: a line break
-// becomes the blank that the saved file would hold, so the cell, the label and the print agree
-// with the file from the start.
-class StorableTextValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        if (input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r')))
-            input = storableText(std::move(input));
-        return Acceptable;
-    }
-};
-
-} // namespace
 
 ItemGrid ItemGrid::forItems(const QStringList& items) {
     ItemGrid grid;

@@ -3,12 +3,19 @@
 #include "platform/numconv.h"
 #include "sheet/projectfile.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
 std::optional<double> boxMillimetres(const QString& text) {
+    // The whole text must be the number: "12,5" or "12abc" taken as 12 would put the label half
+    // a millimetre or more off without a word.
+    static const QRegularExpression wholeNumber(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     double value = 0.0;
-    if (!streamNumber(text, value) || !std::isfinite(value)) return std::nullopt;
+    if (!wholeNumber.match(text).hasMatch() || !streamNumber(text, value) || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

@@ -12,10 +12,10 @@
 // How the property panel reads what is typed into its boxes, and where the mouse and the arrow
 // keys put a label. Plain functions: the window's handlers are thin around them.
 
-// Millimetres as typed into X or Y: leading blanks, a sign, digits with a point and an exponent,
-// the rest ignored. The point is the decimal separator whatever the locale. Nothing when no number
-// can be read (an empty box, "-" or "." alone, a pasted word) or it is out of the range of a
-// double: such a text is refused, never taken for the sheet's edge.
+// Millimetres as typed into X or Y: a sign, digits with a point and an exponent, blanks around
+// them. The point is the decimal separator whatever the locale. Nothing when the text is anything
+// else (an empty box, "-" or "." alone, a pasted word, "12,5", "12 mm") or out of the range of a
+// double: such a text is refused, never taken for the sheet's edge or for its leading digits.
 std::optional<double> boxMillimetres(const QString& text);
 
 // The integer boxes (From, To, Increment, Digits, the slant, a picture's size): an optional sign
@@ -34,9 +34,9 @@ bool labelPositionFits(int64_t px);
 // a 32-bit integer. Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
 std::optional<int32_t> slantFromBox(const QString& text);
 
-// What the prefix, suffix and fill boxes take: any text, each line break that comes in (typed,
-// pasted, dropped) made a blank at once, as the project file stores it, so that the box, the
-// label, the print and the saved file show the same text.
+// What the prefix, suffix and fill boxes and the list editor's cells take: any text, each line
+// break that comes in (typed, pasted, dropped) made a blank at once, as the project file stores
+// it, so that the box, the label, the print and the saved file show the same text.
 class StorableTextValidator : public QValidator {
     Q_OBJECT
 

@@ -1098,11 +1098,17 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
 
     const QString huge = QStringLiteral("12345678901234567890");
     const QStringList positionPasted = {
-        QStringLiteral("abc"), QStringLiteral("tres"), QString(),
-        QStringLiteral("-"),   QStringLiteral("."),    QStringLiteral(" "),
-        QStringLiteral("--5"), QStringLiteral("1e999")};
-    const QStringList positionTyped = {QString(), QStringLiteral("-"), QStringLiteral("."),
-                                       QStringLiteral("abc")};
+        QStringLiteral("abc"),  QStringLiteral("tres"),  QString(),
+        QStringLiteral("-"),    QStringLiteral("."),     QStringLiteral(" "),
+        QStringLiteral("--5"),  QStringLiteral("1e999"), QStringLiteral("12,5"),
+        QStringLiteral("12 mm")};
+    // The key filter lets these through: the box reads them whole or not at all.
+    const QStringList positionTyped = {QString(),
+                                       QStringLiteral("-"),
+                                       QStringLiteral("."),
+                                       QStringLiteral("abc"),
+                                       QStringLiteral("1.2.3"),
+                                       QStringLiteral("5-")};
     const QStringList digitsPasted = {huge, QString()};
     const QStringList digitsTyped = {huge, QString(), QStringLiteral("abc")};
     const QStringList signedPasted = {

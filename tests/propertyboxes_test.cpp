@@ -104,14 +104,21 @@ TEST(ResizeHandleGeometry, AStoppedEdgeFollowsAgainOnlyPastWhereItStopped) {
     EXPECT_EQ(step.point, QPoint(470, 400));
 }
 
-TEST(PropertyBoxes, MillimetresReadLenientlyWithAPoint) {
+TEST(PropertyBoxes, MillimetresReadOnlyAWholeNumberWithAPoint) {
     const std::pair<QString, std::optional<double>> cases[] = {
         {QStringLiteral("12.5"), 12.5},
-        {QStringLiteral("  -3.25mm"), -3.25},
+        {QStringLiteral("  -3.25 "), -3.25},
+        {QStringLiteral("+.5"), 0.5},
         {QStringLiteral("1e2"), 100.0},
-        {QStringLiteral("12,5"), 12.0},
         {QStringLiteral("7."), 7.0},
         {QStringLiteral("0"), 0.0},
+        // A number with something after it is no number: its leading digits would put the label
+        // off without a word.
+        {QStringLiteral("12,5"), std::nullopt},
+        {QStringLiteral("-3.25mm"), std::nullopt},
+        {QStringLiteral("12abc"), std::nullopt},
+        {QStringLiteral("1e"), std::nullopt},
+        {QStringLiteral("1.2.3"), std::nullopt},
         // No number at all, or none a double holds: nothing, never the sheet's edge.
         {QString(), std::nullopt},
         {QStringLiteral(" "), std::nullopt},
