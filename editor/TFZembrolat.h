@@ -473,6 +473,8 @@ private:
     void startPlacing(LabelType kind);
     void endPlacingLook();
     void markModified();
+    // Ctrl and an arrow key: the selected label a pixel that way, kept on the sheet.
+    void nudgeSelectedLabel(QPoint step);
     bool isPropertyBox(const QObject* object) const;
     // The commit of one box's text to the label.
     void commitBox(MyLabel& label, QLineEdit* box, const QString& text);

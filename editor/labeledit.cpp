@@ -331,39 +331,35 @@ void TFZembrolat::LabelContextPopup(MyLabel* label, QContextMenuEvent* event) {
 
 // ----- Nudging with Ctrl and the arrow keys -----
 
-namespace {
-
-void nudgeSelectedLabel(TFZembrolat& window, QPoint step) {
-    MyLabel* label = window.selectedLabel;
-    if (!label || window.ui->PageControl1->currentWidget() != window.ui->TabSheet3) return;
-    const QSize sheet(window.mmToPxX(window.papermmx), window.mmToPxY(window.papermmy));
+void TFZembrolat::nudgeSelectedLabel(QPoint step) {
+    MyLabel* label = selectedLabel;
+    if (!label || ui->PageControl1->currentWidget() != ui->TabSheet3) return;
+    const QSize sheet(mmToPxX(papermmx), mmToPxY(papermmy));
     const std::optional<QPoint> to = nudgedPosition(label->geometry(), sheet, step);
     if (!to) return;
     label->drawSelectionFrame();
     label->move(*to);
     // Handles showing around the label go with it.
-    if (isPictureKind(label->type) && window.resizeHandles && window.resizeHandles->isShown())
+    if (isPictureKind(label->type) && resizeHandles && resizeHandles->isShown())
         label->showSelection();
-    window.showLabelPosition(label);
-    window.ui->Guardar1->setEnabled(true);
+    showLabelPosition(label);
+    markModified();
 }
 
-} // namespace
-
 void TFZembrolat::Image_LeftExecute() {
-    nudgeSelectedLabel(*this, QPoint(-1, 0));
+    nudgeSelectedLabel(QPoint(-1, 0));
 }
 
 void TFZembrolat::Image_RightExecute() {
-    nudgeSelectedLabel(*this, QPoint(1, 0));
+    nudgeSelectedLabel(QPoint(1, 0));
 }
 
 void TFZembrolat::Image_UpExecute() {
-    nudgeSelectedLabel(*this, QPoint(0, -1));
+    nudgeSelectedLabel(QPoint(0, -1));
 }
 
 void TFZembrolat::Image_DownExecute() {
-    nudgeSelectedLabel(*this, QPoint(0, 1));
+    nudgeSelectedLabel(QPoint(0, 1));
 }
 
 // ----- Resize handles -----

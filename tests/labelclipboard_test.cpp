@@ -6,14 +6,11 @@
 #include "editor/TFZembrolat.h"
 #include "editor/resizehandles.h"
 
-#include "platform/guard.h"
-#include "platform/screen.h"
 #include "sheet/mylabel.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
-#include "tests/scriptedprompter.h"
-#include "tests/testutil.h"
+#include "tests/windowtest.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -42,50 +39,9 @@ QT_END_NAMESPACE
 
 namespace {
 
-class LabelClipboard : public ::testing::Test {
+class LabelClipboard : public WindowTest {
 protected:
-    LabelClipboard() {
-        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
-        setScreenGeometryOverride([] { return ScreenGeometry{1920, 527}; });
-        cancelPrinting = false;
-    }
-    ~LabelClipboard() override {
-        window.reset();
-        setUncaughtHandler({});
-        setScreenGeometryOverride({});
-        uiSpanish = savedLanguage;
-        cancelPrinting = false;
-    }
-
-    void SetUp() override {
-        window = std::make_unique<TFZembrolat>();
-        ui = window->ui.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
-    }
-
-    // A label placed as a user does: the kind from the new-label menu, then a click on the sheet.
-    MyLabel* place(LabelType kind, QPoint at) {
-        QAction* const items[] = {ui->Sequential1, ui->Variabledata1, ui->EImagenMenuOption,
-                                  ui->VariableQR1};
-        items[kind]->trigger();
-        const size_t before = window->label_vector.size();
-        QTest::mouseClick(ui->Shape1, Qt::LeftButton, {}, ui->Shape1->mapFrom(ui->Panel2, at));
-        if (window->label_vector.size() != before + 1) return nullptr;
-        return window->label_vector.back();
-    }
-
-    void press(MyLabel* label, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mousePress(label, button, {}, QPoint(2, 2));
-        QTest::mouseRelease(label, button, {}, QPoint(2, 2));
-    }
-
-    // A key as the keyboard gives it: to the control that has the focus.
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : window.get(), k, modifiers);
-    }
+    void SetUp() override { openWindow(); }
 
     // A right click on the bare sheet, at a point of the sheet.
     void rightClickSheet(QPoint at) {
@@ -99,25 +55,18 @@ protected:
             result.push_back(label->pos());
         return result;
     }
-
-    NoCupsEnvironment noCups;
-    ScriptedPrompter prompt;
-    std::vector<QString> uncaught;
-    std::unique_ptr<TFZembrolat> window;
-    Ui::TFZembrolat* ui = nullptr;
-    const bool savedLanguage = uiSpanish;
 };
 
 // Copy a label at (100, 100), then paste again and again: each paste lands 10 pixels further on,
 // is selected, and goes to the end of the document; the clipboard follows it.
 TEST_F(LabelClipboard, EachPasteLandsTenPixelsFurtherOn) {
-    MyLabel* original = place(ltSequential, QPoint(100, 100));
+    MyLabel* original = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(original, nullptr);
     original->desde = 41;
     original->textoPrevio = QStringLiteral("N.\u00BA ");
     original->formatNumber(original->desde);
     original->drawText();
-    press(original);
+    pressLabel(original);
     ASSERT_EQ(QApplication::focusWidget(), original);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -171,13 +120,13 @@ TEST_F(LabelClipboard, EachPasteLandsTenPixelsFurtherOn) {
 }
 
 TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
-    MyLabel* qr = place(ltVariableQR, QPoint(300, 300));
-    MyLabel* text = place(ltVariableText, QPoint(100, 500));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
+    MyLabel* qr = placeLabel(*window, ltVariableQR, QPoint(300, 300));
+    MyLabel* text = placeLabel(*window, ltVariableText, QPoint(100, 500));
     ASSERT_TRUE(number && qr && text);
     qr->vData = {QStringLiteral("A-1"), QStringLiteral("A-2")};
 
-    press(qr);
+    pressLabel(qr);
     ASSERT_TRUE(window->resizeHandles->isShown());
     ui->Guardar1->setEnabled(false);
     const QPointer<MyLabel> cut(qr);
@@ -210,7 +159,7 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
 
     // After a paste the copied label stays the target but is no longer the selected one: it is
     // not cut.
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     key(Qt::Key_V);
     ASSERT_EQ(window->label_vector.size(), 4u);
@@ -221,9 +170,9 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
     // the label back all the same and shows the panel again.
     ui->Guardar1->setEnabled(false);
     ASSERT_TRUE(window->closeProject());
-    MyLabel* only = place(ltVariableImage, QPoint(50, 50));
+    MyLabel* only = placeLabel(*window, ltVariableImage, QPoint(50, 50));
     ASSERT_NE(only, nullptr);
-    press(only);
+    pressLabel(only);
     key(Qt::Key_X);
     EXPECT_TRUE(window->label_vector.empty());
     EXPECT_EQ(window->selectedLabel, nullptr);
@@ -236,7 +185,7 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
     EXPECT_TRUE(ui->GroupBox4->isVisible());
 
     // And Paste from the Edit menu, opened with the mouse.
-    press(window->label_vector[0]);
+    pressLabel(window->label_vector[0]);
     key(Qt::Key_X);
     ASSERT_TRUE(window->label_vector.empty());
     ASSERT_EQ(window->focusedControl, nullptr);
@@ -254,15 +203,15 @@ TEST_F(LabelClipboard, CutTakesTheLabelAwayAndPastePutsItBack) {
 }
 
 TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
-    MyLabel* a = place(ltSequential, QPoint(100, 100));
-    MyLabel* b = place(ltVariableImage, QPoint(300, 100));
-    MyLabel* c = place(ltVariableText, QPoint(100, 400));
-    MyLabel* d = place(ltSequential, QPoint(100, 600));
+    MyLabel* a = placeLabel(*window, ltSequential, QPoint(100, 100));
+    MyLabel* b = placeLabel(*window, ltVariableImage, QPoint(300, 100));
+    MyLabel* c = placeLabel(*window, ltVariableText, QPoint(100, 400));
+    MyLabel* d = placeLabel(*window, ltSequential, QPoint(100, 600));
     ASSERT_TRUE(a && b && c && d);
 
     // The middle one, by the key: the others keep their order, the last one is selected (not a
     // neighbour).
-    press(b);
+    pressLabel(b);
     key(Qt::Key_Delete);
     EXPECT_EQ(window->label_vector, (std::vector<MyLabel*>{a, c, d}));
     EXPECT_EQ(window->selectedLabel, d);
@@ -271,7 +220,7 @@ TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
     EXPECT_FALSE(d->isTransparent());
 
     // The panel's delete button.
-    press(a);
+    pressLabel(a);
     ui->Guardar1->setEnabled(false);
     QTest::mouseClick(ui->Button2, Qt::LeftButton);
     EXPECT_EQ(window->label_vector, (std::vector<MyLabel*>{c, d}));
@@ -279,7 +228,7 @@ TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
     EXPECT_TRUE(window->isModified());
 
     // The label's own pop-up: the label goes once the menu has returned.
-    press(c, Qt::RightButton);
+    pressLabel(c, Qt::RightButton);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), c->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(c, &menu);
     ASSERT_TRUE(ui->LabelPopupMenu->isVisible());
@@ -291,7 +240,7 @@ TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
     EXPECT_EQ(window->label_vector, std::vector<MyLabel*>{d});
 
     // The last label: the panel hides, nothing is selected, the Edit commands have no target.
-    press(d);
+    pressLabel(d);
     ui->Eliminar1->trigger();
     EXPECT_TRUE(window->label_vector.empty());
     EXPECT_EQ(window->selectedLabel, nullptr);
@@ -305,9 +254,9 @@ TEST_F(LabelClipboard, DeleteSelectsTheLastLabel) {
 // With a property box focused, the Edit commands work on its text and commit it to the label at
 // once; the label clipboard is left alone.
 TEST_F(LabelClipboard, PasteInAPropertyBoxCommitsTheText) {
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     ASSERT_NE(window->clipboardLabel, nullptr);
 
@@ -349,7 +298,7 @@ TEST_F(LabelClipboard, PasteInAPropertyBoxCommitsTheText) {
 // A key the window's commands take from every edit box goes to the box when the command would not
 // act from it.
 TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
     ui->PageControl1->setCurrentWidget(ui->TabSheet1);
 
@@ -375,7 +324,7 @@ TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {
     // A box that is not the Edit commands' target: an alignment button took that role, but the
     // keyboard stayed in the prefix box.
     ui->PageControl1->setCurrentWidget(ui->TabSheet3);
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     ASSERT_NE(window->clipboardLabel, nullptr);
     MyLabel* held = window->clipboardLabel;
@@ -401,9 +350,9 @@ TEST_F(LabelClipboard, TheSheetPopupPastesTheLabelClipboard) {
     EXPECT_TRUE(ui->EliminarImagendeFondo1->isEnabled());
     ui->PanelPopupMenu->hide();
 
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     // Over the background picture too.
     ui->Image1->setGeometry(0, 0, 500, 500);
@@ -441,9 +390,9 @@ TEST_F(LabelClipboard, TheSheetPopupPastesTheLabelClipboard) {
 // A document holds as many labels as a project file may: placing or pasting one more says so and
 // makes none, which would be saved into a file that can never be opened again.
 TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     ASSERT_NE(window->clipboardLabel, nullptr);
     while (window->label_vector.size() < size_t(maxProjectLabels))
@@ -461,7 +410,7 @@ TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
         ui->Guardar1->setEnabled(false);
 
         // Placing ends as after a placement, with the message instead of a label.
-        EXPECT_EQ(place(ltVariableQR, QPoint(300, 300)), nullptr);
+        EXPECT_EQ(placeLabel(*window, ltVariableQR, QPoint(300, 300)), nullptr);
         EXPECT_TRUE(window->label_vector == full);
         EXPECT_FALSE(window->placingLabel);
         EXPECT_TRUE(ui->BCancelar->isHidden());
@@ -470,7 +419,7 @@ TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
         EXPECT_EQ(prompt.messages[0].text, limit);
 
         // Paste, from the Edit menu's key and from the sheet's pop-up.
-        press(number);
+        pressLabel(number);
         key(Qt::Key_V);
         ui->Pegar2->trigger();
         EXPECT_TRUE(window->label_vector == full);
@@ -482,7 +431,7 @@ TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
     EXPECT_NE(limits[0], limits[1]);
 
     // With one label fewer, the paste is made.
-    press(number);
+    pressLabel(number);
     key(Qt::Key_X);
     ASSERT_EQ(window->label_vector.size(), size_t(maxProjectLabels) - 1);
     key(Qt::Key_V);
@@ -495,9 +444,9 @@ TEST_F(LabelClipboard, NoLabelIsPlacedOrPastedPastTheMostAProjectHolds) {
 TEST_F(LabelClipboard, NothingIsCutPastedOrDeletedDuringAPrintRun) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* number = placeLabel(*window, ltSequential, QPoint(100, 100));
     ASSERT_NE(number, nullptr);
-    press(number);
+    pressLabel(number);
     key(Qt::Key_C);
     ui->Edit10->setText(QStringLiteral("1"));
     window->focusedControl = number;

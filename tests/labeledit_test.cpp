@@ -6,17 +6,14 @@
 #include "editor/propertyboxes.h"
 #include "editor/resizehandles.h"
 
-#include "platform/guard.h"
 #include "platform/numconv.h"
-#include "platform/screen.h"
 #include "sheet/mylabel.h"
 #include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "sheet/textlayout.h"
-#include "tests/scriptedprompter.h"
-#include "tests/testutil.h"
+#include "tests/windowtest.h"
 
 #include "ui_TFZembrolat.h"
 
@@ -33,7 +30,6 @@
 #include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -57,81 +53,15 @@ QT_END_NAMESPACE
 
 namespace {
 
-// A mouse event at a point of the screen, as the window system delivers it to a control that has
-// the mouse.
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint screen, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-// A left-button drag of a control by (dx, dy), grabbed at its point at, in steps.
-void drag(QWidget* widget, QPoint at, QPoint by, int steps = 3) {
-    const QPoint start = widget->mapToGlobal(at);
-    sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= steps; ++i)
-        sendMouse(widget, QEvent::MouseMove, start + by * i / steps, Qt::NoButton, Qt::LeftButton);
-    sendMouse(widget, QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
-}
-
-// Public: the rows of a table of triggers reach the window through it.
-class SheetEditing : public ::testing::Test {
+class SheetEditing : public WindowTest {
 public:
-    NoCupsEnvironment noCups;
-
-    SheetEditing() {
-        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
-        setScreenGeometryOverride([] { return ScreenGeometry{1920, 527}; });
-        cancelPrinting = false;
-    }
-    ~SheetEditing() override {
-        window.reset();
-        setModalRunner({});
-        setUncaughtHandler({});
-        setScreenGeometryOverride({});
-        uiSpanish = savedLanguage;
-        cancelPrinting = false;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         openWindow();
     }
 
-    // A new window, shown and active, on the labels page.
-    void openWindow() {
-        window.reset();
-        window = std::make_unique<TFZembrolat>();
-        ui = window->ui.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
-    }
-
     QSize sheet() const {
         return {window->mmToPxX(window->papermmx), window->mmToPxY(window->papermmy)};
-    }
-
-    // A label of a kind placed as a user does: New Label, the kind in its menu, a click on the
-    // sheet at a point of the sheet.
-    MyLabel* place(LabelType kind, QPoint at) {
-        QTest::mouseClick(ui->Etiqueta, Qt::LeftButton);
-        EXPECT_TRUE(ui->PopupMenu1->isVisible());
-        QAction* const items[] = {ui->Sequential1, ui->Variabledata1, ui->EImagenMenuOption,
-                                  ui->VariableQR1};
-        QTest::mouseClick(ui->PopupMenu1, Qt::LeftButton, {},
-                          ui->PopupMenu1->actionGeometry(items[kind]).center());
-        EXPECT_FALSE(ui->PopupMenu1->isVisible());
-        const size_t before = window->label_vector.size();
-        QTest::mouseClick(ui->Shape1, Qt::LeftButton, {}, ui->Shape1->mapFrom(ui->Panel2, at));
-        if (window->label_vector.size() != before + 1) return nullptr;
-        return window->label_vector.back();
-    }
-
-    void pressLabel(MyLabel* label, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mousePress(label, button, {}, QPoint(2, 2));
-        QTest::mouseRelease(label, button, {}, QPoint(2, 2));
     }
 
     // Types text over the whole of a box (an empty text empties it) and presses Enter.
@@ -143,14 +73,10 @@ public:
         QTest::keyClick(box, Qt::Key_Return);
     }
 
-    QWidget* handle(int index) const { return window->resizeHandles->pictures()[size_t(index)]; }
-
-    ScriptedPrompter prompt;
-    std::vector<QString> uncaught;
-    QTemporaryDir folder;
-    std::unique_ptr<TFZembrolat> window;
-    Ui::TFZembrolat* ui = nullptr;
-    const bool savedLanguage = uiSpanish;
+    // A label placed as a user does, its kind chosen in the New Label button's menu.
+    MyLabel* place(LabelType kind, QPoint at) {
+        return placeLabel(*window, kind, at, ChooseKind::FromMenu);
+    }
 };
 
 TEST_F(SheetEditing, AChosenKindIsPlacedWhereTheSheetIsClicked) {
@@ -374,8 +300,7 @@ TEST_F(SheetEditing, EveryCommitTriggerDeliversTheTypedValue) {
         {"keypad Enter",
          [](SheetEditing& t) { QTest::keyClick(t.ui->Edit3, Qt::Key_Enter, Qt::KeypadModifier); }},
         {"Tab", [](SheetEditing& t) { QTest::keyClick(t.ui->Edit3, Qt::Key_Tab); }},
-        {"pressing another label",
-         [](SheetEditing& t) { t.pressLabel(t.window->label_vector[1]); }},
+        {"pressing another label", [](SheetEditing& t) { pressLabel(t.window->label_vector[1]); }},
         {"clicking the sheet",
          [](SheetEditing& t) {
              t.ui->Shape1->setGeometry(20, 20, 100, 100);

@@ -7,6 +7,7 @@
 #include "sheet/workers.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
+#include "tests/windowtest.h"
 
 #include "ui_TFDatoVariable.h"
 
@@ -76,19 +77,6 @@ Ink rowInk(TFDatoVariable& dialog, int row) {
 
 bool waitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 10000);
-}
-
-// The open cell editor of the grid, after F2 on row (the editor's text all selected, as F2
-// leaves it).
-QLineEdit* openCellEditor(TFDatoVariable& dialog, int row) {
-    ItemGridView* grid = dialog.ui->gridImageList;
-    grid->setCurrentIndex(dialog.gridModel()->index(row, 0));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    if (!grid->isEditing()) return nullptr;
-    auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
-    if (cell) cell->selectAll();
-    return cell;
 }
 
 // Holds the path checks' workers back: one worker, busy until release(), so that questions wait

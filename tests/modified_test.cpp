@@ -3,23 +3,16 @@
 // screen is 1920 pixels over 527 mm.
 
 #include "editor/TFZembrolat.h"
-#include "editor/resizehandles.h"
 
-#include "platform/guard.h"
-#include "platform/screen.h"
 #include "sheet/mylabel.h"
-#include "sheet/printstate.h"
-#include "tests/scriptedprompter.h"
-#include "tests/testutil.h"
+#include "tests/windowtest.h"
 
 #include "ui_TFZembrolat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -28,85 +21,13 @@
 
 namespace {
 
-// A mouse event at a point of the screen, as the window system delivers it to a control that has
-// the mouse.
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint screen, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-// A left-button drag of a control by a distance, grabbed at its point at, in three steps.
-void drag(QWidget* widget, QPoint at, QPoint by) {
-    const QPoint start = widget->mapToGlobal(at);
-    sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 3; ++i)
-        sendMouse(widget, QEvent::MouseMove, start + by * i / 3, Qt::NoButton, Qt::LeftButton);
-    sendMouse(widget, QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
-}
-
-// Public: the rows of the table reach the window through it.
-class DocumentModified : public ::testing::Test {
+class DocumentModified : public WindowTest {
 public:
-    DocumentModified() {
-        setUncaughtHandler([this](const QString& text) { uncaught.push_back(text); });
-        setScreenGeometryOverride([] { return ScreenGeometry{1920, 527}; });
-        cancelPrinting = false;
-    }
-    ~DocumentModified() override {
-        window.reset();
-        setUncaughtHandler({});
-        setScreenGeometryOverride({});
-        cancelPrinting = false;
-    }
-
-    // A new window, shown and active, on the labels page.
-    void openWindow() {
-        window.reset();
-        window = std::make_unique<TFZembrolat>();
-        ui = window->ui.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
-    }
-
-    // A label placed as a user does: the kind from the new-label menu, then a click on the sheet.
-    MyLabel* place(LabelType kind, QPoint at) {
-        QAction* const items[] = {ui->Sequential1, ui->Variabledata1, ui->EImagenMenuOption,
-                                  ui->VariableQR1};
-        items[kind]->trigger();
-        const size_t before = window->label_vector.size();
-        QTest::mouseClick(ui->Shape1, Qt::LeftButton, {}, ui->Shape1->mapFrom(ui->Panel2, at));
-        if (window->label_vector.size() != before + 1) return nullptr;
-        return window->label_vector.back();
-    }
-
-    void pressLabel(MyLabel* label) {
-        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(2, 2));
-        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(2, 2));
-    }
-
-    // A key as the keyboard gives it: to the control that has the focus.
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : window.get(), k, modifiers);
-    }
-
-    QWidget* handle(int index) const { return window->resizeHandles->pictures()[size_t(index)]; }
-
     // Save from the File menu's command, into a new file.
     void save(const QString& name) {
         prompt.files.push_back(folder.filePath(name));
         ui->Guardar1->trigger();
     }
-
-    ScriptedPrompter prompt;
-    std::vector<QString> uncaught;
-    QTemporaryDir folder;
-    NoCupsEnvironment noCups;
-    std::unique_ptr<TFZembrolat> window;
-    Ui::TFZembrolat* ui = nullptr;
 };
 
 using Step = std::function<void(DocumentModified&, MyLabel*)>;
@@ -143,7 +64,7 @@ Change commit(const char* name, LabelType kind, QLineEdit* Ui::TFZembrolat::*box
 }
 
 void copyLabel(DocumentModified& t, MyLabel* label) {
-    t.pressLabel(label);
+    pressLabel(label);
     t.key(Qt::Key_C);
 }
 
@@ -154,7 +75,9 @@ TEST_F(DocumentModified, EveryCommandThatChangesALabelMarksIt) {
         {"placing a label",
          ltSequential,
          {},
-         [](DocumentModified& t, MyLabel*) { t.place(ltVariableText, QPoint(400, 500)); },
+         [](DocumentModified& t, MyLabel*) {
+             placeLabel(*t.window, ltVariableText, QPoint(400, 500));
+         },
          [](DocumentModified& t, const MyLabel*) { return t.window->label_vector.size() == 2; }},
         {"the numeral system",
          ltSequential,
@@ -276,7 +199,7 @@ TEST_F(DocumentModified, EveryCommandThatChangesALabelMarksIt) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         openWindow();
-        MyLabel* label = place(change.kind, at);
+        MyLabel* label = placeLabel(*window, change.kind, at);
         ASSERT_NE(label, nullptr);
         if (change.prepare) change.prepare(*this, label);
         save(QStringLiteral("saved%1.zbl").arg(++n));

@@ -10,6 +10,7 @@
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
 #include "tests/testutil.h"
+#include "tests/windowtest.h"
 
 #include "ui_TFDatoVariable.h"
 #include "ui_TFZembrolat.h"
@@ -66,19 +67,6 @@ void showInFront(TFDatoVariable& editor) {
     editor.show();
     editor.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
-}
-
-// Row's cell editor opened with F2 (its text all selected, as F2 leaves it); none when it did
-// not open.
-QLineEdit* openCell(TFDatoVariable& editor, int row) {
-    ItemGridView* grid = editor.ui->gridImageList;
-    grid->setCurrentIndex(editor.gridModel()->index(row, 0));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    if (!grid->isEditing()) return nullptr;
-    auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
-    if (cell) cell->selectAll();
-    return cell;
 }
 
 // The text of the first page of a PDF file, its words joined by single blanks.
@@ -466,7 +454,7 @@ TEST_F(VariableLists,
     MyLabel* label = selectLabel(ltVariableText, {"old"});
     script = [](TFDatoVariable& editor) {
         showInFront(editor);
-        QLineEdit* cell = openCell(editor, 0);
+        QLineEdit* cell = openCellEditor(editor, 0);
         ASSERT_NE(cell, nullptr);
         QGuiApplication::clipboard()->setText(QStringLiteral("LINEA1\nLINEA2"));
         chooseFromContextMenu(cell, QStringLiteral("Paste"));
@@ -504,7 +492,7 @@ TEST_F(VariableLists, CtrlCInAnOpenCellCopiesWhatWasTyped) {
     selectLabel(ltVariableText, {"a", "b"});
     script = [](TFDatoVariable& editor) {
         showInFront(editor);
-        QLineEdit* cell = openCell(editor, 1);
+        QLineEdit* cell = openCellEditor(editor, 1);
         ASSERT_NE(cell, nullptr);
         QTest::keyClicks(cell, QStringLiteral("typed"));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -533,7 +521,7 @@ TEST_F(VariableLists, OkAfterFixingFailedImageItemsClearsTheirRedMarkAndShowsThe
     script = [first, second](TFDatoVariable& editor) {
         showInFront(editor);
         for (const auto& [row, path] : {std::pair{0, first}, std::pair{1, second}}) {
-            QLineEdit* cell = openCell(editor, row);
+            QLineEdit* cell = openCellEditor(editor, row);
             ASSERT_NE(cell, nullptr);
             QTest::keyClicks(cell, path);
             QTest::keyClick(cell, Qt::Key_Return);
