@@ -48,18 +48,24 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-// Digits only, as the boxes that hold counts accept them; otherwise any text that a project file
-// can store.
-void setNumbersOnly(QLineEdit* edit, bool numbersOnly) {
+// Digits only, as the boxes that hold counts accept them.
+void setNumbersOnly(QLineEdit* edit) {
     // Key filters do not see what an input method composes.
-    edit->setAttribute(Qt::WA_InputMethodEnabled, !numbersOnly);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
+// The prefix and suffix boxes of a text label take any text that a project file can store; of a
+// picture label, its size in millimetres.
+void setSizeBox(QLineEdit* edit, bool size) {
+    edit->setAttribute(Qt::WA_InputMethodEnabled, !size);
     const QValidator* old = edit->validator();
-    if (numbersOnly ? qobject_cast<const QRegularExpressionValidator*>(old) != nullptr
-                    : qobject_cast<const StorableTextValidator*>(old) != nullptr)
+    if (size ? qobject_cast<const MillimetreValidator*>(old) != nullptr
+             : qobject_cast<const StorableTextValidator*>(old) != nullptr)
         return;
-    if (numbersOnly)
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (size)
+        edit->setValidator(new MillimetreValidator(MillimetreValidator::Box::Size, edit));
     else
         edit->setValidator(new StorableTextValidator(edit));
     delete old;
@@ -275,7 +281,7 @@ void TFZembrolat::setupControls() {
     ui->Button2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
 
     for (QLineEdit* edit : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit10})
-        setNumbersOnly(edit, true);
+        setNumbersOnly(edit);
 
     // Only the tab of the selected label's kind is shown.
     for (QWidget* page : {ui->TabSheet5, ui->TabSheet6, ui->TabSheet7})
@@ -770,8 +776,8 @@ void TFZembrolat::setPropertyCaptionsForType(int kind) {
         ui->Label6->setText(labelCaption(langText(63)));
         ui->Label7->setText(labelCaption(langText(64)));
     }
-    setNumbersOnly(ui->Edit7, picture);
-    setNumbersOnly(ui->Edit8, picture);
+    setSizeBox(ui->Edit7, picture);
+    setSizeBox(ui->Edit8, picture);
     QWidget* const textOnly[] = {ui->Label3,       ui->BitBtn11,       ui->Label16,
                                  ui->BitBtn6,      ui->Panel4,         ui->Label19,
                                  ui->AlignBtnLeft, ui->AlignBtnCenter, ui->AlignBtnRight,

@@ -50,6 +50,20 @@ std::optional<int32_t> slantFromBox(const QString& text) {
     return int32_t(tenths % 3600);
 }
 
+QString withDecimalPoint(QString text) {
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+QValidator::State MillimetreValidator::validate(QString& input, int&) const {
+    input = withDecimalPoint(std::move(input));
+    if (box == Box::Size)
+        for (const QChar c : std::as_const(input))
+            if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+                return Invalid;
+    return Acceptable;
+}
+
 QValidator::State StorableTextValidator::validate(QString& input, int&) const {
     // One character for one, so the cursor stays where it is.
     input = storableText(std::move(input));
@@ -74,7 +88,7 @@ QString textWithoutSelection(const QString& text, int start, int length) {
 }
 
 bool numberKeyPasses(QChar key) {
-    return key == QLatin1Char('-') || key == QLatin1Char('.') ||
+    return key == QLatin1Char('-') || key == QLatin1Char('.') || key == QLatin1Char(',') ||
            (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
 }
 

@@ -12,10 +12,11 @@
 // How the property panel reads what is typed into its boxes, and where the mouse and the arrow
 // keys put a label. Plain functions: the window's handlers are thin around them.
 
-// Millimetres as typed into X or Y: a sign, digits with a point and an exponent, blanks around
-// them. The point is the decimal separator whatever the locale. Nothing when the text is anything
-// else (an empty box, "-" or "." alone, a pasted word, "12,5", "12 mm") or out of the range of a
-// double: such a text is refused, never taken for the sheet's edge or for its leading digits.
+// Millimetres as typed into X, Y or a picture's size: a sign, digits with a point and an
+// exponent, blanks around them. The point is the decimal separator whatever the locale (a comma
+// typed becomes one as it comes in). Nothing when the text is anything else (an empty box, "-" or
+// "." alone, a pasted word, "1.2.3", "12 mm") or out of the range of a double: such a text is
+// refused, never taken for the sheet's edge or for its leading digits.
 std::optional<double> boxMillimetres(const QString& text);
 
 // The integer boxes (From, To, Increment, Digits, the slant, a picture's size): an optional sign
@@ -29,6 +30,24 @@ std::optional<int64_t> boxInteger64(const QString& text);
 // corner.
 bool labelSideFits(int64_t px);
 bool labelPositionFits(int64_t px);
+
+// X, Y and the size boxes in millimetres, as a text comes in: a decimal comma (as a Spanish
+// keyboard and keypad give it, or pasted) becomes the decimal point the boxes show and read, one
+// character for one.
+QString withDecimalPoint(QString text);
+
+// What the millimetre boxes take: any text for X and Y (the commit refuses what is no number), only
+// digits and decimal separators for a picture's size; a comma becomes a point either way.
+class MillimetreValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    enum class Box { Position, Size };
+    MillimetreValidator(Box box, QObject* parent) : QValidator(parent), box(box) {}
+    State validate(QString& input, int& pos) const override;
+
+    const Box box;
+};
 
 // The slant box in tenths of a degree: 10 x the whole degrees typed, nothing when the text is not
 // a 32-bit integer. Reduced modulo 3600, sign kept, only when it would not fit in 32 bits.
@@ -54,7 +73,7 @@ QString firstCharacter(const QString& text);
 // The text with its selected part (length characters from start) cut out.
 QString textWithoutSelection(const QString& text, int start, int length);
 
-// Whether a typed character may go into the X, Y and count boxes: "-", "." and digits.
+// Whether a typed character may go into the X, Y and count boxes: "-", ".", "," and digits.
 bool numberKeyPasses(QChar key);
 // Whether a typed character may go into the increment or slant box: rest is the box's text
 // without its selection and at the selection's start. A "-" passes into an empty box and never

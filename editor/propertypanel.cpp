@@ -10,6 +10,7 @@
 #include "platform/numconv.h"
 #include "sheet/TFPuntero.h"
 #include "sheet/mylabel.h"
+#include "sheet/numerals.h"
 #include "sheet/printorder.h"
 #include "sheet/printstate.h"
 #include "sheet/strings.h"
@@ -125,6 +126,9 @@ void TFZembrolat::setupPropertyPanel() {
             markModified();
         });
     }
+    // A decimal comma is the point the boxes show and read.
+    for (QLineEdit* edit : {ui->Edit1, ui->Edit2})
+        edit->setValidator(new MillimetreValidator(MillimetreValidator::Box::Position, edit));
     // The fill character is stored too (prefix and suffix take their rule with the label's kind).
     ui->Edit6->setValidator(new StorableTextValidator(ui->Edit6));
     connect(ui->Edit6, &QLineEdit::textEdited, this, guarded(&TFZembrolat::Edit6Change));
@@ -249,7 +253,8 @@ void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text)
     if (picture) {
         if (box == ui->Edit7 || box == ui->Edit8) {
             const bool height = box == ui->Edit7;
-            const std::optional<int32_t> mm = boxInteger(text);
+            // Millimetres with decimals are taken to the nearest pixel.
+            const std::optional<double> mm = boxMillimetres(text);
             if (!mm) return refuseBox(label, box);
             const int px = height ? mmToPxY(*mm) : mmToPxX(*mm);
             if (!labelSideFits(px)) return refuseBox(label, box);
@@ -283,8 +288,9 @@ void TFZembrolat::commitBox(MyLabel& label, QLineEdit* box, const QString& text)
         if (!boxInteger(text)) return refuseBox(label, box);
         setIncrement(ui->Edit9->text());
     } else if (box == ui->Edit5) {
+        // More digits than a number is ever written with would not come back from the file.
         const std::optional<int32_t> digits = boxInteger(text);
-        if (!digits) return refuseBox(label, box);
+        if (!digits || *digits > maxDigitos) return refuseBox(label, box);
         label.digitos = *digits;
     } else if (box == ui->Edit6) {
         const std::optional<QChar> fill = fillCharacterFromBox(text);

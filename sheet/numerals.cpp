@@ -10,9 +10,6 @@ namespace {
 // Text id of "Roman numeral out of range."
 constexpr int romanOutOfRangeText = 96;
 
-// A width read from a file may be absurd (2^31 - 1); no number needs more than this.
-constexpr int32_t maxDigitos = 1000;
-
 constexpr char16_t chineseZero = u'\u96F6';
 constexpr std::array<char16_t, 10> chineseDigits = {u'\u96F6', u'\u58F9', u'\u8CB3', u'\u53C4',
                                                     u'\u8086', u'\u4F0D', u'\u9678', u'\u67D2',

@@ -7,6 +7,10 @@
 // Numeral systems of a sequential label; the values are stored in project files.
 enum NumeralSystem : int32_t { nsArabic = 0, nsChinese = 1, nsJapanese = 2, nsRoman = 3 };
 
+// The most digits a number is written with: a larger width (2^31 - 1 from a damaged file) gives
+// this many.
+inline constexpr int32_t maxDigitos = 1000;
+
 // The settings of a sequential label that shape its number text.
 struct NumberStyle {
     QString textoPrevio;

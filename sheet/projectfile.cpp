@@ -142,7 +142,6 @@ constexpr double kMinPaperMm = 1.0;
 constexpr double kMaxPaperMm = 3276.7; // the printer's 16-bit tenths of a millimetre
 constexpr int32_t kMaxLabelPx = maxLabelSidePx;
 constexpr int32_t kMaxFontPt = 1000;
-constexpr int32_t kMaxDigitos = 1000;
 // Positions a kilometre off the sheet are damage; further out, a right or bottom edge in screen
 // pixels would no longer fit in an int.
 constexpr double kMaxPositionMm = 1e6;
@@ -357,7 +356,7 @@ private:
             streamInteger(v.toString(), label.incremento);
         } else if (key(line, u"Digitos=", v)) {
             streamInteger(v.toString(), label.digitos);
-            if (label.digitos > kMaxDigitos) label.digitos = kMaxDigitos;
+            if (label.digitos > maxDigitos) label.digitos = maxDigitos;
         } else if (key(line, u"CompletarCon=", v)) {
             if (!v.isEmpty()) label.completarCon = v[0];
         } else if (key(line, u"TextoPrevio=", v)) {
@@ -417,6 +416,12 @@ private:
 
 bool isLineBreak(QChar c) {
     return c == u'\r' || c == u'\n';
+}
+
+// Characters that end a line or a page but not a line of the file: a one-line label would show
+// them as nothing or as a missing glyph.
+bool isOtherLineSeparator(QChar c) {
+    return c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
 }
 
 class Writer {
@@ -514,7 +519,7 @@ qsizetype expectedTextSize(const ProjectData& data) {
 
 QString storableText(QString text) {
     for (QChar& c : text)
-        if (isLineBreak(c)) c = u' ';
+        if (isLineBreak(c) || isOtherLineSeparator(c)) c = u' ';
     return text;
 }
 

@@ -152,9 +152,11 @@ QString labelLimitText();
 // 1,000 reads as 1,000. Memory stays proportional to the file: counts never size anything.
 ProjectParseResult parseProject(const QByteArray& bytes);
 
-// A text as a project file stores it: every CR and every LF becomes one blank, since a line
-// break would end the value's line. Texts that reach a document take this form as they come in,
-// so the sheet, the print and the saved file show the same text.
+// A text as the program takes it in: every CR and every LF becomes one blank, as the project file
+// stores it (a line break would end the value's line), and so does every other line or page
+// separator (vertical tab, form feed, NEL, U+2028, U+2029), which a one-line label cannot show.
+// Texts that reach a document take this form as they come in, so that the box, the sheet, the
+// print and the saved file show the same text.
 QString storableText(QString text);
 
 // The file's bytes: byte-order mark, one LF-terminated line per key in a fixed order, then a

@@ -498,10 +498,10 @@ TEST_F(SheetEditing, TheBoxesOfATextLabel) {
     EXPECT_EQ(ui->Edit1->selectedText(), QStringLiteral("12.5"));
     typeAndEnter(ui->Edit2, QStringLiteral("20"));
     EXPECT_EQ(number->y(), window->mmToPxY(20));
-    // Letters do not go into the X box.
+    // Letters do not go into the X box; a decimal comma goes in as the point.
     ui->Edit1->selectAll();
     QTest::keyClicks(ui->Edit1, QStringLiteral("4a,b5"));
-    EXPECT_EQ(ui->Edit1->text(), QStringLiteral("45"));
+    EXPECT_EQ(ui->Edit1->text(), QStringLiteral("4.5"));
 
     // Numbering.
     typeAndEnter(ui->Edit3, QStringLiteral("7"));
@@ -633,6 +633,88 @@ TEST_F(SheetEditing, PictureLabelsTakeSizesTheProjectFileCanHold) {
     window->showLabelProperties(qr);
     EXPECT_EQ(ui->Edit7->text(), QString());
     EXPECT_EQ(ui->Edit8->text(), QString());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// A decimal comma, as a Spanish keyboard and its keypad give it or as it is pasted, is the decimal
+// point of the millimetre boxes: never a digit run together with the next ones, which would put a
+// label ten times as far or make it ten times as large. The boxes that count stay digits only.
+TEST_F(SheetEditing, TheMillimetreBoxesTakeADecimalComma) {
+    MyLabel* number = place(ltSequential, QPoint(100, 100));
+    MyLabel* picture = place(ltVariableImage, QPoint(400, 300));
+    ASSERT_TRUE(number && picture);
+    const std::function<void(QLineEdit*)> ways[] = {
+        [this](QLineEdit* box) { typeAndEnter(box, QStringLiteral("30,5")); },
+        [](QLineEdit* box) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("30"));
+            QTest::keyClick(box, Qt::Key_Comma, Qt::KeypadModifier);
+            QTest::keyClick(box, Qt::Key_5, Qt::KeypadModifier);
+            QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+        },
+        [](QLineEdit* box) {
+            QApplication::clipboard()->setText(QStringLiteral("30,5"));
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        },
+    };
+    const char* const wayNames[] = {"typed", "on the keypad", "pasted"};
+    const struct {
+        const char* name;
+        MyLabel* label;
+        QLineEdit* box;
+        std::function<int()> pixels;
+        std::function<int()> wanted;
+    } rows[] = {
+        {"X", number, ui->Edit1, [number] { return number->x(); },
+         [this] { return window->mmToPxX(30.5); }},
+        {"Y", number, ui->Edit2, [number] { return number->y(); },
+         [this] { return window->mmToPxY(30.5); }},
+        {"X of an image", picture, ui->Edit1, [picture] { return picture->x(); },
+         [this] { return window->mmToPxX(30.5); }},
+        {"height", picture, ui->Edit7, [picture] { return picture->height(); },
+         [this] { return window->mmToPxY(30.5); }},
+        {"width", picture, ui->Edit8, [picture] { return picture->width(); },
+         [this] { return window->mmToPxX(30.5); }},
+    };
+    for (const auto& row : rows) {
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(std::string(row.name) + ", " + wayNames[way]);
+            pressLabel(row.label);
+            typeAndEnter(row.box, QStringLiteral("10"));
+            ASSERT_NE(row.pixels(), row.wanted());
+            ways[way](row.box);
+            // 30.5 mm is 111 pixels here; 305 mm would be 1111.
+            EXPECT_EQ(row.pixels(), row.wanted());
+            EXPECT_EQ(row.box->text(), QStringLiteral("30.5"));
+        }
+    }
+    // A picture's size shows in whole millimetres.
+    pressLabel(number);
+    pressLabel(picture);
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30"));
+
+    // The boxes that count take digits only: a thousand typed with a separator is a thousand.
+    pressLabel(number);
+    for (const char* thousand : {"1.000", "1,000"}) {
+        SCOPED_TRACE(thousand);
+        typeAndEnter(ui->Edit3, QString::fromLatin1(thousand));
+        typeAndEnter(ui->Edit4, QString::fromLatin1(thousand));
+        typeAndEnter(ui->Edit5, QStringLiteral("1,0"));
+        EXPECT_EQ(number->desde, 1000);
+        EXPECT_EQ(number->hasta, 1000);
+        EXPECT_EQ(number->digitos, 10);
+        ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+        ui->Edit10->setFocus();
+        ui->Edit10->selectAll();
+        QTest::keyClicks(ui->Edit10, QString::fromLatin1(thousand));
+        EXPECT_EQ(window->n_pliegos, 1000u);
+        EXPECT_EQ(number->nPliegos, 1000u);
+        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+    }
+    EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(uncaught.empty());
 }
 
@@ -1013,6 +1095,8 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
     MyLabel* number = place(ltSequential, QPoint(150, 200));
     MyLabel* picture = place(ltVariableImage, QPoint(550, 300));
     ASSERT_TRUE(number && picture);
+    typeAndEnter(ui->Edit8, QStringLiteral("40"));
+    typeAndEnter(ui->Edit7, QStringLiteral("20"));
     pressLabel(number);
     typeAndEnter(ui->Edit3, QStringLiteral("7"));
     typeAndEnter(ui->Edit4, QStringLiteral("99"));
@@ -1023,41 +1107,54 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
 
     const QString huge = QStringLiteral("12345678901234567890");
     const QStringList positionPasted = {
-        QStringLiteral("abc"),  QStringLiteral("tres"),  QString(),
-        QStringLiteral("-"),    QStringLiteral("."),     QStringLiteral(" "),
-        QStringLiteral("--5"),  QStringLiteral("1e999"), QStringLiteral("12,5"),
-        QStringLiteral("12 mm")};
+        QStringLiteral("abc"),   QStringLiteral("tres"),  QString(),
+        QStringLiteral("-"),     QStringLiteral("."),     QStringLiteral(" "),
+        QStringLiteral("--5"),   QStringLiteral("1e999"), QStringLiteral("1,234.5"),
+        QStringLiteral("12,5,"), QStringLiteral("12 mm")};
     // The key filter lets these through: the box reads them whole or not at all.
     const QStringList positionTyped = {QString(),
                                        QStringLiteral("-"),
                                        QStringLiteral("."),
+                                       QStringLiteral(","),
                                        QStringLiteral("abc"),
                                        QStringLiteral("1.2.3"),
+                                       QStringLiteral("1,2,3"),
                                        QStringLiteral("5-")};
     const QStringList digitsPasted = {huge, QString()};
     const QStringList digitsTyped = {huge, QString(), QStringLiteral("abc")};
+    // Not more digits than a number is ever written with.
+    const QStringList digitCountPasted = {QStringLiteral("99999999999"), QString(),
+                                          QStringLiteral("1001"), QStringLiteral("5000")};
+    const QStringList digitCountTyped = {huge, QString(), QStringLiteral("abc"),
+                                         QStringLiteral("5000")};
+    const QStringList sizePasted = {huge, QString(), QStringLiteral("1,234.5")};
+    const QStringList sizeTyped = {huge, QString(), QStringLiteral("abc"), QStringLiteral("."),
+                                   QStringLiteral("30,5,1")};
     const QStringList signedPasted = {
         QStringLiteral("abc"), QStringLiteral("tres"), huge, QString(), QStringLiteral("-"),
         QStringLiteral(" "),   QStringLiteral("1.5")};
     const QStringList signedTyped = {QString(), QStringLiteral("-"), QStringLiteral("tres")};
+    // After a refusal the box shows the label's own value (at 150, 200 and 550, 300 pixels on a
+    // screen of 1920 pixels over 527 mm; the picture 40 by 20 mm).
     const struct {
         const char* name;
         MyLabel* label;
         QLineEdit* box;
         QStringList pasted;
         QStringList typed;
+        const char* own;
     } rows[] = {
-        {"X", number, ui->Edit1, positionPasted, positionTyped},
-        {"Y", number, ui->Edit2, positionPasted, positionTyped},
-        {"X of an image", picture, ui->Edit1, positionPasted, positionTyped},
-        {"Y of an image", picture, ui->Edit2, positionPasted, positionTyped},
-        {"From", number, ui->Edit3, digitsPasted, digitsTyped},
-        {"To", number, ui->Edit4, digitsPasted, digitsTyped},
-        {"Digits", number, ui->Edit5, {QStringLiteral("99999999999"), QString()}, digitsTyped},
-        {"Increment", number, ui->Edit9, signedPasted, signedTyped},
-        {"Slant", number, ui->Edit11, signedPasted, signedTyped},
-        {"width", picture, ui->Edit8, digitsPasted, digitsTyped},
-        {"height", picture, ui->Edit7, digitsPasted, digitsTyped},
+        {"X", number, ui->Edit1, positionPasted, positionTyped, "41.2"},
+        {"Y", number, ui->Edit2, positionPasted, positionTyped, "54.9"},
+        {"X of an image", picture, ui->Edit1, positionPasted, positionTyped, "151"},
+        {"Y of an image", picture, ui->Edit2, positionPasted, positionTyped, "82.3"},
+        {"From", number, ui->Edit3, digitsPasted, digitsTyped, "7"},
+        {"To", number, ui->Edit4, digitsPasted, digitsTyped, "99"},
+        {"Digits", number, ui->Edit5, digitCountPasted, digitCountTyped, "5"},
+        {"Increment", number, ui->Edit9, signedPasted, signedTyped, "3"},
+        {"Slant", number, ui->Edit11, signedPasted, signedTyped, "10"},
+        {"width", picture, ui->Edit8, sizePasted, sizeTyped, "40"},
+        {"height", picture, ui->Edit7, sizePasted, sizeTyped, "20"},
     };
     for (const auto& row : rows) {
         for (const bool paste : {true, false}) {
@@ -1065,7 +1162,6 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
                 SCOPED_TRACE(std::string(row.name) + (paste ? ", pasted \"" : ", typed \"") +
                              text.toStdString() + "\"");
                 pressLabel(row.label);
-                const QString shown = row.box->text();
                 const NumberFields before = numberFields(*row.label);
                 prompt.messages.clear();
                 if (paste) {
@@ -1077,7 +1173,7 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
                     typeAndEnter(row.box, text);
                 }
                 EXPECT_EQ(numberFields(*row.label), before);
-                EXPECT_EQ(row.box->text(), shown);
+                EXPECT_EQ(row.box->text(), QString::fromLatin1(row.own));
                 ASSERT_EQ(prompt.messages.size(), 1u);
                 EXPECT_EQ(prompt.messages[0].text, langText(89));
                 EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("ActualizaLabel()"));
@@ -1094,6 +1190,8 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
     EXPECT_EQ(number->incremento, -12);
     typeAndEnter(ui->Edit3, QStringLiteral("0"));
     EXPECT_EQ(number->desde, 0);
+    typeAndEnter(ui->Edit5, QStringLiteral("1000"));
+    EXPECT_EQ(number->digitos, 1000);
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(uncaught.empty());
 }
@@ -1181,7 +1279,7 @@ TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
     typeAndEnter(ui->Edit3, QStringLiteral("7"));
 
     // The prefix pasted with Ctrl+V.
-    QApplication::clipboard()->setText(QStringLiteral("Lote\nB\n"));
+    QApplication::clipboard()->setText(QStringLiteral("Lote\nB\u2028"));
     ui->Edit7->setFocus();
     ui->Edit7->selectAll();
     QTest::keyClick(ui->Edit7, Qt::Key_V, Qt::ControlModifier);
@@ -1190,7 +1288,7 @@ TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
 
     // The suffix dropped, then Enter.
     QMimeData dropped;
-    dropped.setText(QStringLiteral("\r\nN\r"));
+    dropped.setText(QStringLiteral("\r\nN\u2029"));
     const QPoint at = ui->Edit8->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(ui->Edit8, &enter);
@@ -1248,6 +1346,47 @@ TEST_F(SheetEditing, LineBreaksReachTheLabelAsTheFileStoresThem) {
     const auto [wordsAfter, pageAfter] = print(again, QStringLiteral("after"));
     EXPECT_EQ(wordsAfter, wordsBefore);
     EXPECT_TRUE(pageAfter == pageBefore) << "the reopened layout prints other pixels";
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The prefix and suffix boxes of a text label and the size boxes of a picture label are the same
+// boxes: each takes what its label's kind needs, whichever kind was selected before.
+TEST_F(SheetEditing, TheSharedBoxesFollowTheSelectedLabelsKind) {
+    for (const LabelType kind : {ltVariableImage, ltVariableQR}) {
+        SCOPED_TRACE(int(kind));
+        openWindow();
+        MyLabel* picture = place(kind, QPoint(100, 100));
+        MyLabel* text = place(ltVariableText, QPoint(500, 400));
+        ASSERT_TRUE(picture && text);
+        typeAndEnter(ui->Edit8, QStringLiteral("12"));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            pressLabel(picture);
+            pressLabel(text);
+            // Every line and page separator is one blank, as the project file stores a line break.
+            QApplication::clipboard()->setText(QStringLiteral("A\nB\u2028C\u2029D\u0085E\vF\fG"));
+            ui->Edit7->setFocus();
+            ui->Edit7->selectAll();
+            QTest::keyClick(ui->Edit7, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(ui->Edit7->text(), QStringLiteral("A B C D E F G"));
+            EXPECT_EQ(text->textoPrevio, QStringLiteral("A B C D E F G"));
+            typeAndEnter(ui->Edit8, QStringLiteral("mm"));
+            EXPECT_EQ(text->textoSig, QStringLiteral("mm"));
+
+            pressLabel(picture);
+            ui->Edit8->setFocus();
+            ui->Edit8->selectAll();
+            QTest::keyClicks(ui->Edit8, QStringLiteral("4a0"));
+            EXPECT_EQ(ui->Edit8->text(), QStringLiteral("40"));
+            QTest::keyClick(ui->Edit8, Qt::Key_Return);
+            EXPECT_EQ(picture->width(), window->mmToPxX(40));
+            QApplication::clipboard()->setText(QStringLiteral("12 mm"));
+            QTest::keyClick(ui->Edit8, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(ui->Edit8->text(), QStringLiteral("40"));
+            EXPECT_EQ(picture->width(), window->mmToPxX(40));
+        }
+    }
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(uncaught.empty());
 }

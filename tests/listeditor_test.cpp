@@ -778,19 +778,26 @@ TEST_F(ListEditorTest, AnOpenCellTakesALineBreakAsTheFileWillStoreIt) {
     const struct {
         const char* way;
         QString text;
+        QString stored;
         std::function<void(QLineEdit*, const QString&)> put;
     } ways[] = {
-        {"right-click Paste", "LINEA1\nLINEA2",
+        {"right-click Paste", "LINEA1\nLINEA2", "LINEA1 LINEA2",
          [clipboard](QLineEdit* cell, const QString& text) {
              clipboard->setText(text);
              chooseFromContextMenu(cell, "Paste");
          }},
-        {"right-click Paste of CR LF", "LINEA1\r\nLINEA2",
+        {"right-click Paste of CR LF", "LINEA1\r\nLINEA2", "LINEA1  LINEA2",
          [clipboard](QLineEdit* cell, const QString& text) {
              clipboard->setText(text);
              chooseFromContextMenu(cell, "Paste");
          }},
-        {"an input method", "LINEA1\rLINEA2",
+        {"right-click Paste of other line and page separators",
+         QStringLiteral("L1\u2028L2\u2029L3\u0085L4\vL5\fL6"), "L1 L2 L3 L4 L5 L6",
+         [clipboard](QLineEdit* cell, const QString& text) {
+             clipboard->setText(text);
+             chooseFromContextMenu(cell, "Paste");
+         }},
+        {"an input method", "LINEA1\rLINEA2", "LINEA1 LINEA2",
          [](QLineEdit* cell, const QString& text) {
              QInputMethodEvent commit;
              commit.setCommitString(text);
@@ -803,12 +810,11 @@ TEST_F(ListEditorTest, AnOpenCellTakesALineBreakAsTheFileWillStoreIt) {
         ASSERT_NE(cell, nullptr);
         cell->clear();
         w.put(cell, w.text);
-        // Each CR and each LF is one blank, in the open cell as in the file.
-        const QString stored = QString(w.text).replace('\r', ' ').replace('\n', ' ');
-        EXPECT_EQ(cell->text(), stored);
+        // Each line break is one blank, in the open cell as in the file.
+        EXPECT_EQ(cell->text(), w.stored);
         QTest::keyClick(cell, Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return !dialog->ui->gridImageList->isEditing(); }));
-        EXPECT_EQ(dialog->gridModel()->grid().cell(0), stored);
+        EXPECT_EQ(dialog->gridModel()->grid().cell(0), w.stored);
     }
 }
 

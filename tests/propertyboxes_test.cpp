@@ -230,10 +230,50 @@ TEST(PropertyBoxes, KeysPassIntoTheIntegerBoxesOnlyWhenTheTextStaysAnInteger) {
         EXPECT_EQ(integerKeyPasses(QString::fromLatin1(c.rest), c.at, QChar(c.key)), c.passes)
             << c.rest << " + " << char(c.key) << " at " << c.at;
 
-    for (const char16_t key : {u'-', u'.', u'0', u'9'})
+    for (const char16_t key : {u'-', u'.', u',', u'0', u'9'})
         EXPECT_TRUE(numberKeyPasses(QChar(key)));
-    for (const char16_t key : {u',', u'e', u'+', u' ', u'\u0661'})
+    for (const char16_t key : {u'e', u'+', u' ', u'\u0661'})
         EXPECT_FALSE(numberKeyPasses(QChar(key)));
+}
+
+// A decimal comma comes into the millimetre boxes as the point they read; a picture's size takes
+// nothing but digits and separators.
+TEST(PropertyBoxes, AMillimetreBoxTakesADecimalCommaAsThePoint) {
+    MillimetreValidator position(MillimetreValidator::Box::Position, nullptr);
+    MillimetreValidator size(MillimetreValidator::Box::Size, nullptr);
+    const struct {
+        const char* input;
+        const char* becomes;
+        bool sizeTakesIt;
+    } cases[] = {
+        {"12,5", "12.5", true},
+        {"12.5", "12.5", true},
+        {",5", ".5", true},
+        {"1,2,3", "1.2.3", true},
+        {"", "", true},
+        {"30", "30", true},
+        {"-12,5", "-12.5", false},
+        {"12,5 mm", "12.5 mm", false},
+        {"abc", "abc", false},
+        {"1e3", "1e3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (const MillimetreValidator* validator : {&position, &size}) {
+            QString text = QString::fromLatin1(c.input);
+            int pos = int(text.size());
+            const QValidator::State state = validator->validate(text, pos);
+            EXPECT_EQ(text, QString::fromLatin1(c.becomes));
+            EXPECT_EQ(pos, int(text.size()));
+            if (validator == &position)
+                EXPECT_EQ(state, QValidator::Acceptable);
+            else
+                EXPECT_EQ(state, c.sizeTakesIt ? QValidator::Acceptable : QValidator::Invalid);
+        }
+    }
+    // Read, the comma's text is the number with a point; more than one separator is no number.
+    EXPECT_EQ(boxMillimetres(withDecimalPoint(QStringLiteral("12,5"))), 12.5);
+    EXPECT_EQ(boxMillimetres(withDecimalPoint(QStringLiteral("1,234.5"))), std::nullopt);
 }
 
 TEST(PropertyBoxes, TheSheetCountIsNeverNegative) {
