@@ -2,6 +2,7 @@
 
 #include "editor/propertyboxes.h"
 #include "sheet/imageload.h"
+#include "sheet/projectfile.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,7 +53,8 @@ int ItemGrid::paste(int top, const QString& text) {
     QString line;
     while (readLineCrLf(text, pos, line)) {
         if (row >= cells.size()) cells.resize(row + 1);
-        cells[row] = line;
+        // As a cell takes a text typed into it.
+        cells[row] = storableText(line);
         if (rows < row + 2) rows = row + 3;
         ++row;
         ++lines;

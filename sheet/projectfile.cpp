@@ -518,8 +518,11 @@ qsizetype expectedTextSize(const ProjectData& data) {
 } // namespace
 
 QString storableText(QString text) {
+    const auto separator = [](QChar c) { return isLineBreak(c) || isOtherLineSeparator(c); };
+    // Most texts hold none: they are not copied.
+    if (std::none_of(text.cbegin(), text.cend(), separator)) return text;
     for (QChar& c : text)
-        if (isLineBreak(c) || isOtherLineSeparator(c)) c = u' ';
+        if (separator(c)) c = u' ';
     return text;
 }
 
