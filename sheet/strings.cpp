@@ -192,6 +192,14 @@ constexpr TextPair spanishPairs[] = {
     {173, u"Error de entrada/salida"},
     {174, u"No es un directorio"},
     {175, u"Operaci\u00F3n no permitida"},
+    // 162 to 164 for one file or sheet.
+    {176, u"Un archivo omitido. Un archivo de proyecto no puede guardar su nombre (tiene un salto "
+          u"de l\u00EDnea o no es UTF-8 v\u00E1lido):\n\n%1"},
+    {177, u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede "
+          u"abrir: %1 (pliego %2).\nEse pliego se imprimir\u00E1 sin esa imagen.\n\n"
+          u"\u00BFDesea imprimir de todos modos?"},
+    {178, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
+          u"imagen: %1 (pliego %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -366,6 +374,13 @@ constexpr TextPair englishPairs[] = {
     {173, u"Input/output error"},
     {174, u"Not a directory"},
     {175, u"Operation not permitted"},
+    // 162 to 164 for one file or sheet.
+    {176, u"One file left out. A project file cannot hold its name (a line break, or not valid "
+          u"UTF-8):\n\n%1"},
+    {177, u"Number of sheets to print whose picture file is missing or cannot be opened: %1 "
+          u"(sheet %2).\nThat sheet will be printed without that picture.\n\nPrint anyway?"},
+    {178, u"Number of sheets printed without their picture because the picture file could not "
+          u"be read: %1 (sheet %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

@@ -54,7 +54,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149,
                                    151, 152, 153, 154, 155, 156, 157, 158, 159};
-constexpr int highestId = 175;
+constexpr int highestId = 178;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -209,8 +209,10 @@ TEST(StringTables, LineBreaks) {
     EXPECT_TRUE(idsWhere(englishStrings, loneCr).empty());
     EXPECT_EQ(idsWhere(spanishStrings, hasCr), (std::set<int>{22, 81, 145, 147}));
     EXPECT_EQ(idsWhere(englishStrings, hasCr), (std::set<int>{22}));
-    EXPECT_EQ(idsWhere(spanishStrings, bareLf), (std::set<int>{85, 86, 87, 88, 162, 163}));
-    EXPECT_EQ(idsWhere(englishStrings, bareLf), (std::set<int>{85, 86, 87, 88, 147, 162, 163}));
+    EXPECT_EQ(idsWhere(spanishStrings, bareLf),
+              (std::set<int>{85, 86, 87, 88, 162, 163, 176, 177}));
+    EXPECT_EQ(idsWhere(englishStrings, bareLf),
+              (std::set<int>{85, 86, 87, 88, 147, 162, 163, 176, 177}));
 
     EXPECT_EQ(es(22), u16(u" Lista de im\u00E1genes variables. Rutas completas, como en\r\n"
                           u" C:\\Users\\mi_usuario\\Imagenes\\Retrato_1.jpg"));
