@@ -658,10 +658,14 @@ void TFDatoVariable::readDirectory() {
     selectRows(0, 0);
     ui->LabelProblemas->setVisible(firstBadRow());
     showSelectedThumbnail();
-    if (found.leftOut > 0)
-        showMessageDialog(
-            this, langText(162).arg(QString::number(found.leftOut), shownPath(found.firstLeftOut)),
-            langText(160));
+    if (found.leftOut > 0) {
+        const QString first = shownPath(found.firstLeftOut);
+        showMessageDialog(this,
+                          found.leftOut == 1
+                              ? langText(176).arg(first)
+                              : langText(162).arg(QString::number(found.leftOut), first),
+                          langText(160));
+    }
     if (!found.failedFolder.isEmpty())
         prompter().ask(this,
                        langText(86) + QDir::toNativeSeparators(found.failedFolder) +

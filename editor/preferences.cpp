@@ -1,9 +1,9 @@
 #include "editor/preferences.h"
 
-#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/userfolders.h"
+#include "sheet/strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -31,6 +34,15 @@ bool makePrefFolder(const QString& path) {
     return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
+// Why path cannot be opened for reading: its errno, EIO when it opens after all (the read
+// itself failed).
+int openForReadingError(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return EIO;
+}
+
 // The preferences as they are now, for a change. A file that is there but is not ours to rewrite
 // (not a regular file, too large to be one, or unreadable) is left alone: nullopt, with the
 // reason in why.
@@ -41,15 +53,15 @@ std::optional<IniFile> readForUpdate(const QString& path, QString* why = nullptr
     if (!file.exists() && !file.isSymLink()) return prefs;
     if (why) {
         if (file.isDir())
-            *why = systemErrorText(EISDIR);
+            *why = systemErrorLangText(EISDIR);
         else if (!file.exists())
-            *why = systemErrorText(ENOENT);
+            *why = systemErrorLangText(ENOENT);
         else if (!file.isFile())
-            *why = QStringLiteral("Not a regular file");
+            *why = langText(165);
         else if (file.size() >= IniFile::kMaxSize)
-            *why = systemErrorText(EFBIG);
-        else if (QFile unreadable(path); !unreadable.open(QIODevice::ReadOnly))
-            *why = unreadable.errorString();
+            *why = systemErrorLangText(EFBIG);
+        else
+            *why = systemErrorLangText(openForReadingError(path));
     }
     return std::nullopt;
 }
@@ -141,15 +153,15 @@ void saveLanguagePref(int32_t lang) {
     const QString path = getPrefFilePath();
     if (!makePrefFolder(path)) return;
     // A file that cannot be rewritten fails as a write does: the choice would not come back.
-    const auto failed = [&path](QString error) {
-        if (error.isEmpty()) error = QStringLiteral("Unknown error");
-        return Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error);
+    // The reason is in the interface language, which the switch has already changed.
+    const auto failed = [&path](const QString& reason) {
+        return Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + reason);
     };
-    QString error;
-    std::optional<IniFile> prefs = readForUpdate(path, &error);
-    if (!prefs) throw failed(error);
+    QString why;
+    std::optional<IniFile> prefs = readForUpdate(path, &why);
+    if (!prefs) throw failed(why);
     prefs->writeInteger(kSection, QStringLiteral("lang"), lang);
-    if (!prefs->save(path, &error)) throw failed(error);
+    if (int error = 0; !prefs->save(path, &error)) throw failed(systemErrorLangText(error));
 }
 
 void loadWindowPrefs(QWidget& window) {

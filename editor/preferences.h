@@ -20,9 +20,10 @@ QString getPrefFilePath();
 
 // The stored interface language: 1 Spanish, 2 English, 0 when none is stored.
 int32_t loadLanguagePref();
-// Stores the language. A file that cannot be written throws Exception naming it, and so does one
-// that is never rewritten (not a regular file, or too large or unreadable, which is left as it
-// is); a folder that cannot be made is passed over quietly.
+// Stores the language. A file that cannot be written throws Exception naming it and the reason
+// (in the interface language), and so does one that is never rewritten (not a regular file, or
+// too large or unreadable, which is left as it is); a folder that cannot be made is passed over
+// quietly.
 void saveLanguagePref(int32_t lang);
 // Applies the stored position, size and maximised state to the main window.
 void loadWindowPrefs(QWidget& window);

@@ -24,9 +24,9 @@ public:
     // or a device is never opened for reading in a way that could block), is kMaxSize or larger,
     // or cannot be read.
     bool load(const QString& path);
-    // Writes the text atomically (a failed write leaves the old file whole). False, with the
-    // reason in error, when it could not.
-    bool save(const QString& path, QString* error = nullptr) const;
+    // Writes the text atomically (a failed write leaves the old file whole); a link is followed to
+    // the file it names. False, with the errno of the failure in errorNumber, when it could not.
+    bool save(const QString& path, int* errorNumber = nullptr) const;
 
     // The first value of key in the first section of that name.
     std::optional<QString> value(const QString& section, const QString& key) const;

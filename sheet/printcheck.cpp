@@ -45,6 +45,12 @@ QString sequentialWarning(const LabelCheckData& label) {
         .arg(label.incremento);
 }
 
+// Text plural, or singular for one sheet, with the number of sheets and the first of them.
+QString sheetsText(int plural, int singular, const SheetTally& sheets) {
+    return langText(sheets.count == 1 ? singular : plural)
+        .arg(QString::number(sheets.count), sheetNumbersText(sheets));
+}
+
 uint64_t magnitude(int64_t value) {
     // Through unsigned arithmetic, so INT64_MIN has a magnitude too.
     return value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
@@ -221,9 +227,9 @@ bool pictureFileOpens(const QString& path) {
 }
 
 QString missingPicturesQuestion(const SheetTally& sheets) {
-    return langText(163).arg(QString::number(sheets.count), sheetNumbersText(sheets));
+    return sheetsText(163, 177, sheets);
 }
 
 QString unreadPicturesMessage(const SheetTally& sheets) {
-    return langText(164).arg(QString::number(sheets.count), sheetNumbersText(sheets));
+    return sheetsText(164, 178, sheets);
 }

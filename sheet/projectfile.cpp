@@ -1,6 +1,5 @@
 #include "sheet/projectfile.h"
 
-#include "platform/errortext.h"
 #include "platform/numconv.h"
 #include "sheet/strings.h"
 
@@ -616,8 +615,8 @@ ProjectFileBytes readProjectFile(const QString& path) {
     // Only regular files: a FIFO or a device could block the open or never end.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return fail(info.isDir() ? systemErrorText(EISDIR) : QStringLiteral("Not a regular file"));
-    if (info.exists() && info.size() > maxProjectFileSize) return fail(systemErrorText(EFBIG));
+        return fail(info.isDir() ? systemErrorLangText(EISDIR) : langText(165));
+    if (info.exists() && info.size() > maxProjectFileSize) return fail(systemErrorLangText(EFBIG));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
@@ -634,7 +633,7 @@ ProjectFileBytes readProjectFile(const QString& path) {
         if (got == 0) break;
         bytes.append(buffer, qsizetype(got));
     }
-    if (bytes.size() > maxProjectFileSize) return fail(systemErrorText(EFBIG));
+    if (bytes.size() > maxProjectFileSize) return fail(systemErrorLangText(EFBIG));
     result.ok = true;
     result.bytes = std::move(bytes);
     return result;

@@ -1,6 +1,9 @@
 #include "sheet/strings.h"
 
+#include "platform/errortext.h"
+
 #include <QtGlobal>
+#include <cerrno>
 #include <span>
 
 StringTable spanishStrings;
@@ -178,6 +181,25 @@ constexpr TextPair spanishPairs[] = {
           u"\u00BFDesea imprimir de todos modos?"},
     {164, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
           u"imagen: %1 (pliegos %2)."},
+    {165, u"No es un archivo regular"},
+    {166, u"Es un directorio"},
+    {167, u"No existe el archivo o el directorio"},
+    {168, u"Archivo demasiado grande"},
+    {169, u"Permiso denegado"},
+    {170, u"Sistema de archivos de solo lectura"},
+    {171, u"No queda espacio en el dispositivo"},
+    {172, u"Se ha excedido la cuota de disco"},
+    {173, u"Error de entrada/salida"},
+    {174, u"No es un directorio"},
+    {175, u"Operaci\u00F3n no permitida"},
+    // 162 to 164 for one file or sheet.
+    {176, u"Un archivo omitido. Un archivo de proyecto no puede guardar su nombre (tiene un salto "
+          u"de l\u00EDnea o no es UTF-8 v\u00E1lido):\n\n%1"},
+    {177, u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede "
+          u"abrir: %1 (pliego %2).\nEse pliego se imprimir\u00E1 sin esa imagen.\n\n"
+          u"\u00BFDesea imprimir de todos modos?"},
+    {178, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
+          u"imagen: %1 (pliego %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -339,6 +361,26 @@ constexpr TextPair englishPairs[] = {
           u"(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?"},
     {164, u"Number of sheets printed without their picture because the picture file could not "
           u"be read: %1 (sheets %2)."},
+    // Reasons for failures in the system's own English words, which a reason without a text here
+    // is shown in.
+    {165, u"Not a regular file"},
+    {166, u"Is a directory"},
+    {167, u"No such file or directory"},
+    {168, u"File too large"},
+    {169, u"Permission denied"},
+    {170, u"Read-only file system"},
+    {171, u"No space left on device"},
+    {172, u"Disk quota exceeded"},
+    {173, u"Input/output error"},
+    {174, u"Not a directory"},
+    {175, u"Operation not permitted"},
+    // 162 to 164 for one file or sheet.
+    {176, u"One file left out. A project file cannot hold its name (a line break, or not valid "
+          u"UTF-8):\n\n%1"},
+    {177, u"Number of sheets to print whose picture file is missing or cannot be opened: %1 "
+          u"(sheet %2).\nThat sheet will be printed without that picture.\n\nPrint anyway?"},
+    {178, u"Number of sheets printed without their picture because the picture file could not "
+          u"be read: %1 (sheet %2)."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},
@@ -372,6 +414,17 @@ QString langText(int id) {
     const StringTable& table = uiSpanish ? spanishStrings : englishStrings;
     const auto it = table.find(id);
     return it == table.end() ? QString() : it->second;
+}
+
+QString systemErrorLangText(int errorNumber) {
+    static constexpr struct {
+        int errorNumber;
+        int id;
+    } reasons[] = {{EISDIR, 166}, {ENOENT, 167}, {EFBIG, 168}, {EACCES, 169},  {EROFS, 170},
+                   {ENOSPC, 171}, {EDQUOT, 172}, {EIO, 173},   {ENOTDIR, 174}, {EPERM, 175}};
+    for (const auto& reason : reasons)
+        if (reason.errorNumber == errorNumber) return langText(reason.id);
+    return systemErrorText(errorNumber);
 }
 
 bool isTextInEitherLanguage(int id, const QString& text) {

@@ -19,11 +19,13 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -215,6 +217,46 @@ TEST_F(Language, QtsOwnTextsFollowTheLanguage) {
     }
     setPrompter(&prompt);
     window.English1Click();
+}
+
+// The language stored in pref.ini puts Qt's own texts in that language from the start, without
+// a switch in the menu.
+TEST_F(Language, QtsOwnTextsSpeakTheStoredLanguageFromTheStart) {
+    const QString path = getPrefFilePath();
+    ASSERT_TRUE(path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const auto forget = qScopeGuard([&path] { QFile::remove(path); });
+    const struct {
+        const char* stored;
+        bool spanish;
+        QStringList buttons;
+    } cases[] = {
+        {"[Pref]\nlang=1\n", true, {"&No", "&S\u00ED", "Cancelar"}},
+        {"[Pref]\nlang=2\n", false, {"&No", "&Yes", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spanish ? "Spanish stored" : "English stored");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.stored);
+        }
+        // Qt's texts as the other language left them.
+        useQtTranslation(!c.spanish);
+        uiSpanish = !c.spanish;
+        TFZembrolat window;
+        EXPECT_EQ(uiSpanish, c.spanish);
+        window.ui->IncluirImagen->click();
+        ASSERT_TRUE(window.isModified());
+        // File > New on a modified document asks whether to save it; Esc keeps it.
+        setPrompter(nullptr);
+        QStringList buttons;
+        takeButtonsOfNextBox(buttons);
+        window.ui->Nuevo1->trigger();
+        setPrompter(&prompt);
+        EXPECT_EQ(buttons, c.buttons);
+    }
+    useQtTranslation(false);
 }
 
 // Without Qt's translation files Qt's texts stay as Qt has them built in, also after Spanish

@@ -854,6 +854,59 @@ TEST_F(ImageListTest, ReadDirectoryLeavesOutNamesAProjectFileCannotHoldAndSaysSo
     EXPECT_EQ(prompt.messages.size(), 1u);
 }
 
+// One name left out is told in the singular, more in the plural with their number, in the
+// interface language.
+TEST_F(ImageListTest, ReadDirectorySaysHowManyNamesItLeftOutInTheInterfaceLanguage) {
+    QTemporaryDir shop;
+    ASSERT_TRUE(shop.isValid());
+    const QString one = shop.filePath("one"), two = shop.filePath("two");
+    run("mkdir", {one, two});
+    run("cp", {imageFixture("rect.png"), one + "/kept.png"});
+    run("cp", {imageFixture("rect.png"), one + "/pedido\n001.png"});
+    run("cp", {imageFixture("rect.png"), two + "/b\n2.png"});
+    run("cp", {imageFixture("rect.png"), two + "/a\r1.png"});
+    const QString oneShown = one + QStringLiteral("/pedido\u23CE001.png");
+    const QString twoShown = two + QStringLiteral("/a\u23CE1.png");
+    const struct {
+        const char* what;
+        QString folder;
+        bool spanish;
+        QString text;
+    } cases[] = {
+        {"one, English", one, false,
+         QStringLiteral("One file left out. A project file cannot hold its name (a line break, or "
+                        "not valid UTF-8):\n\n") +
+             oneShown},
+        {"one, Spanish", one, true,
+         QStringLiteral("Un archivo omitido. Un archivo de proyecto no puede guardar su nombre "
+                        "(tiene un salto de l\u00EDnea o no es UTF-8 v\u00E1lido):\n\n") +
+             oneShown},
+        {"two, English", two, false,
+         QStringLiteral("Files left out: 2. A project file cannot hold their names (a line break, "
+                        "or not valid UTF-8). The first:\n\n") +
+             twoShown},
+        {"two, Spanish", two, true,
+         QStringLiteral("Archivos omitidos: 2. Un archivo de proyecto no puede guardar sus "
+                        "nombres (tienen un salto de l\u00EDnea o no son UTF-8 v\u00E1lido). El "
+                        "primero:\n\n") +
+             twoShown},
+    };
+    auto dialog = open(ltVariableImage, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uiSpanish = c.spanish;
+        prompt.messages.clear();
+        prompt.folders.push_back({c.folder});
+        dialog->readDirectory();
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, c.text);
+        EXPECT_EQ(prompt.messages[0].caption, langText(160));
+    }
+    uiSpanish = false;
+    EXPECT_EQ(dialog->getListFromGrid(), QStringList());
+    EXPECT_TRUE(prompt.questions.empty());
+}
+
 TEST_F(ImageListTest, ABadPathAnsweredInAMiddleBatchStillShowsTheProblemsMarker) {
     // 700 paths go to the workers in three batches; the one missing file is in the second.
     QTemporaryDir many;

@@ -1,6 +1,7 @@
 #include "editor/TFZembrolat.h"
 #include "editor/preferences.h"
 
+#include "platform/errortext.h"
 #include "platform/guard.h"
 #include "platform/inifile.h"
 #include "sheet/strings.h"
@@ -14,12 +15,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <optional>
 #include <ostream>
 
@@ -121,6 +127,110 @@ TEST(IniFile, ReadsOnlySmallRegularFiles) {
         EXPECT_FALSE(other.load(refused)) << refused.toStdString();
     }
     EXPECT_LT(clock.elapsed(), 2000) << "a FIFO is never waited on";
+}
+
+// Acts as a user other than root on this thread's file accesses, so that permission bits count;
+// a user who is not root already is left as it is.
+class AsAnotherUser {
+public:
+    AsAnotherUser() {
+        if (root) setfsuid(65534);
+    }
+    ~AsAnotherUser() {
+        if (root) setfsuid(0);
+    }
+
+private:
+    const bool root = geteuid() == 0;
+};
+
+// Files may grow only up to limit bytes while this lives; a write past it fails with EFBIG
+// instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit lower{limit, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved{};
+};
+
+// A save that fails at any step, from making the new file to writing all of it, says which
+// failure it was and leaves the old file whole, with nothing beside it.
+TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The folder is private to its owner; another user must reach the files inside.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QByteArray old("; mine\n[Pref]\nlang=2\n");
+    IniFile changed(old);
+    changed.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), 1);
+    changed.setValue(QStringLiteral("Pref"), QStringLiteral("Note"),
+                     QString(4000, QLatin1Char('x')));
+
+    const struct {
+        const char* what;
+        const char* file;
+        int error;
+    } cases[] = {
+        {"a folder that may not be written", "locked/pref.ini", EACCES},
+        {"a file that may not grow", "open/pref.ini", EFBIG},
+        {"a folder that is not there", "gone/pref.ini", ENOENT},
+        {"a file in place of the folder", "open/pref.ini/pref.ini", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        const QString parent = QFileInfo(path).absolutePath();
+        for (const char* each : {"locked", "open"})
+            QDir(folder.filePath(QString::fromLatin1(each))).removeRecursively();
+        writeAll(folder.filePath(QStringLiteral("locked/pref.ini")), old);
+        writeAll(folder.filePath(QStringLiteral("open/pref.ini")), old);
+        ASSERT_EQ(chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0555), 0);
+        const auto unlock = qScopeGuard(
+            [&] { chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0755); });
+
+        int error = 0;
+        bool saved = true;
+        if (c.error == EACCES) {
+            AsAnotherUser other;
+            ASSERT_FALSE(QFile(parent + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
+            saved = changed.save(path, &error);
+        } else if (c.error == EFBIG) {
+            FileSizeLimit limit(1000);
+            saved = changed.save(path, &error);
+        } else {
+            saved = changed.save(path, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, c.error) << systemErrorText(error).toStdString();
+        for (const char* each : {"locked", "open"}) {
+            const QDir kept(folder.filePath(QString::fromLatin1(each)));
+            EXPECT_EQ(readAll(kept.filePath(QStringLiteral("pref.ini"))), old) << each;
+            EXPECT_EQ(kept.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System),
+                      QStringList{QStringLiteral("pref.ini")})
+                << each;
+        }
+    }
+    // Where nothing stands in the way the same save is made; through a link, into the file it
+    // names, the link staying.
+    const QString path = folder.filePath(QStringLiteral("open/pref.ini"));
+    const QString link = folder.filePath(QStringLiteral("link.ini"));
+    ASSERT_TRUE(QFile::link(path, link));
+    int error = -1;
+    EXPECT_TRUE(changed.save(link, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readAll(path), changed.contents());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // ---- Placement as read and stored -------------------------------------------------------------
@@ -315,59 +425,103 @@ TEST_F(PreferencesFile, TheLanguageIsStoredInItsOwnFolder) {
     QFile::remove(folder);
 }
 
-// A pref.ini that is never rewritten (a protection that stays) would make a language switch vanish
-// at the next start: the switch says so, naming the file, and leaves the file as it is.
-TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSo) {
+// A pref.ini that is never rewritten (a protection that stays), or a folder where it cannot be
+// written, would make a language switch vanish at the next start: the switch says so, naming the
+// file and the reason in the language switched to, and leaves the file as it is.
+TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
+    const QString folder = QFileInfo(path).absolutePath();
     const QString folderInside = path + QStringLiteral("/mine.ini");
     const QByteArray large = QByteArray("[Pref]\nlang=2\n") + QByteArray(IniFile::kMaxSize, ';');
+    const QByteArray mine("# mine\n[Other]\nx=1\n");
+    // The test run's configuration folder is private to its owner; another user must reach the
+    // preferences' folder inside it.
+    const QByteArray config = QFile::encodeName(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    struct stat configStatus = {};
+    ASSERT_EQ(::stat(config.constData(), &configStatus), 0);
+    ASSERT_EQ(chmod(config.constData(), 0755), 0);
+    const auto restore =
+        qScopeGuard([&] { chmod(config.constData(), configStatus.st_mode & 07777); });
+
+    enum class Kind { TooLarge, Folder, Fifo, LockedFolder };
     const struct {
-        const char* kind;
-        QString reason;
+        Kind kind;
+        bool spanish;
+        const char16_t* reason;
     } cases[] = {
-        {"too large", QStringLiteral("File too large")},
-        {"a folder", QStringLiteral("Is a directory")},
-        {"a FIFO", QStringLiteral("Not a regular file")},
+        {Kind::TooLarge, true, u"Archivo demasiado grande"},
+        {Kind::TooLarge, false, u"File too large"},
+        {Kind::Folder, true, u"Es un directorio"},
+        {Kind::Folder, false, u"Is a directory"},
+        {Kind::Fifo, true, u"No es un archivo regular"},
+        {Kind::Fifo, false, u"Not a regular file"},
+        {Kind::LockedFolder, true, u"Permiso denegado"},
+        {Kind::LockedFolder, false, u"Permission denied"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(QString::fromUtf16(c.reason).toStdString());
         forget();
-        const QString kind = QString::fromLatin1(c.kind);
-        if (kind == QStringLiteral("too large")) {
+        switch (c.kind) {
+        case Kind::TooLarge:
             writeAll(path, large);
-        } else if (kind == QStringLiteral("a folder")) {
+            break;
+        case Kind::Folder:
             writeAll(folderInside, "kept");
-        } else {
-            QDir().mkpath(QFileInfo(path).absolutePath());
+            break;
+        case Kind::Fifo:
+            QDir().mkpath(folder);
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case Kind::LockedFolder:
+            writeAll(path, mine);
+            ASSERT_EQ(chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 0755),
+                      0);
+            ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            break;
         }
-        uiSpanish = false;
+        const auto unlock =
+            qScopeGuard([&] { chmod(QFile::encodeName(folder).constData(), 0755); });
+        // The window starts in the other language: the stored one cannot be read, the locale
+        // decides.
+        const ScopedEnv locale("LC_ALL", QByteArray(c.spanish ? "C.UTF-8" : "es_ES.UTF-8"));
         TFZembrolat window;
+        ASSERT_EQ(uiSpanish, !c.spanish);
         QStringList shown;
         setUncaughtHandler([&shown](const QString& text) { shown << text; });
-        window.ui->castellano1->trigger();
+        {
+            // Permission bits do not stop root.
+            std::optional<AsAnotherUser> other;
+            if (c.kind == Kind::LockedFolder) other.emplace();
+            (c.spanish ? window.ui->castellano1 : window.ui->English1)->trigger();
+        }
         setUncaughtHandler({});
 
-        // The switch is made; that it will not last is said once, with the file and the reason.
-        EXPECT_TRUE(uiSpanish);
+        // The switch is made; that it will not last is said once, with the file and the reason
+        // (and the full stop of a shown error).
+        EXPECT_EQ(uiSpanish, c.spanish);
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(QDir::toNativeSeparators(path) + QStringLiteral("\n\n")))
-            << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(c.reason)) << shown[0].toStdString();
+        EXPECT_EQ(shown[0], QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+                                QString::fromUtf16(c.reason) + QLatin1Char('.'));
         const QFileInfo after(path);
-        if (kind == QStringLiteral("too large")) {
+        switch (c.kind) {
+        case Kind::TooLarge:
             EXPECT_EQ(readAll(path), large);
-        } else if (kind == QStringLiteral("a folder")) {
+            break;
+        case Kind::Folder:
             EXPECT_TRUE(after.isDir());
             EXPECT_EQ(readAll(folderInside), QByteArray("kept"));
-        } else {
+            break;
+        case Kind::Fifo:
             EXPECT_FALSE(after.isFile());
             EXPECT_TRUE(after.exists());
+            break;
+        case Kind::LockedFolder:
+            EXPECT_EQ(readAll(path), mine);
+            break;
         }
         // Nothing was written beside it either.
-        EXPECT_EQ(
-            QDir(after.absolutePath())
-                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-            QStringList{QStringLiteral("pref.ini")});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                         QDir::System),
+                  QStringList{QStringLiteral("pref.ini")});
     }
     forget();
 }

@@ -343,29 +343,50 @@ TEST(MissingPictureSheets, WhatCountsAsAFileThatOpens) {
     EXPECT_FALSE(pictureFileOpens(file + QChar(0) + QStringLiteral(".gone")));
 }
 
+// Many sheets are counted and named in the plural, a single one in the singular.
 TEST(MissingPictureSheets, TheQuestionAndTheNoteInBothLanguages) {
-    SheetTally sheets;
-    sheets.add(2, 2);
-    sheets.add(4, 10);
-    {
-        LanguageGuard english(false);
-        EXPECT_EQ(missingPicturesQuestion(sheets),
-                  QStringLiteral("Number of sheets to print whose picture file is missing or "
-                                 "cannot be opened: 8 (sheets 2, 4, 5, 6, 7, ...).\nThose sheets "
-                                 "will be printed without that picture.\n\nPrint anyway?"));
-        EXPECT_EQ(unreadPicturesMessage(sheets),
-                  QStringLiteral("Number of sheets printed without their picture because the "
-                                 "picture file could not be read: 8 (sheets 2, 4, 5, 6, 7, ...)."));
+    SheetTally many;
+    many.add(2, 2);
+    many.add(4, 10);
+    SheetTally one;
+    one.add(7);
+    const struct {
+        const char* what;
+        const SheetTally& sheets;
+        bool spanish;
+        const char16_t* question;
+        const char16_t* note;
+    } cases[] = {
+        {"many, English", many, false,
+         u"Number of sheets to print whose picture file is missing or cannot be opened: 8 (sheets "
+         u"2, 4, 5, 6, 7, ...).\nThose sheets will be printed without that picture.\n\nPrint "
+         u"anyway?",
+         u"Number of sheets printed without their picture because the picture file could not be "
+         u"read: 8 (sheets 2, 4, 5, 6, 7, ...)."},
+        {"many, Spanish", many, true,
+         u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede abrir: 8 "
+         u"(pliegos 2, 4, 5, 6, 7, ...).\nEsos pliegos se imprimir\u00E1n sin esa imagen.\n\n"
+         u"\u00BFDesea imprimir de todos modos?",
+         u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de imagen: "
+         u"8 (pliegos 2, 4, 5, 6, 7, ...)."},
+        {"one, English", one, false,
+         u"Number of sheets to print whose picture file is missing or cannot be opened: 1 (sheet "
+         u"7).\nThat sheet will be printed without that picture.\n\nPrint anyway?",
+         u"Number of sheets printed without their picture because the picture file could not be "
+         u"read: 1 (sheet 7)."},
+        {"one, Spanish", one, true,
+         u"Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no se puede abrir: 1 "
+         u"(pliego 7).\nEse pliego se imprimir\u00E1 sin esa imagen.\n\n\u00BFDesea imprimir de "
+         u"todos modos?",
+         u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de imagen: "
+         u"1 (pliego 7)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageGuard language(c.spanish);
+        EXPECT_EQ(missingPicturesQuestion(c.sheets), QString::fromUtf16(c.question));
+        EXPECT_EQ(unreadPicturesMessage(c.sheets), QString::fromUtf16(c.note));
     }
-    LanguageGuard spanish(true);
-    EXPECT_EQ(missingPicturesQuestion(sheets),
-              QStringLiteral("Cantidad de pliegos a imprimir cuyo archivo de imagen no existe o no "
-                             "se puede abrir: 8 (pliegos 2, 4, 5, 6, 7, ...).\nEsos pliegos se "
-                             "imprimir\u00E1n sin esa imagen.\n\n\u00BFDesea imprimir de todos "
-                             "modos?"));
-    EXPECT_EQ(unreadPicturesMessage(sheets),
-              QStringLiteral("Cantidad de pliegos impresos sin su imagen porque no se pudo leer "
-                             "el archivo de imagen: 8 (pliegos 2, 4, 5, 6, 7, ...)."));
 }
 
 } // namespace

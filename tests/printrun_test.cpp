@@ -739,6 +739,9 @@ TEST_F(PrintRunWindow, SheetsWhosePhotoIsNotThereAreAskedAboutBeforeTheRun) {
     const QString asked = QStringLiteral(
         "Number of sheets to print whose picture file is missing or cannot be opened: %1 "
         "(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?");
+    const QString askedOne = QStringLiteral(
+        "Number of sheets to print whose picture file is missing or cannot be opened: 1 "
+        "(sheet %1).\nThat sheet will be printed without that picture.\n\nPrint anyway?");
     const struct Case {
         const char* what;
         QString range;
@@ -754,7 +757,7 @@ TEST_F(PrintRunWindow, SheetsWhosePhotoIsNotThereAreAskedAboutBeforeTheRun) {
          idYes,
          asked.arg(6).arg("2, 4, 5, 6, 7, ..."),
          {"1", "2", "3", "4", "5", "6", "7", "8"}},
-        {"the copies of sheets 2-3, No", "2-3", 3, idNo, asked.arg(1).arg("2"), {}},
+        {"the copies of sheets 2-3, No", "2-3", 3, idNo, askedOne.arg(2), {}},
         {"sheets past the list, No", "6-7", 1, idNo, asked.arg(2).arg("6, 7"), {}},
         {"the blank sheet is not asked about", "3-3", 1, std::nullopt, {}, {"3"}},
         {"the sheet with its photo is not asked about", "1-1", 2, std::nullopt, {}, {"1", "1"}},
@@ -816,7 +819,7 @@ TEST_F(PrintRunWindow, SheetsWhosePhotoCouldNotBeReadAreNamedAfterTheRun) {
         prompt.answers.push_back(idYes);
         printThroughDialog(window, {}, 2, collate);
         ASSERT_EQ(prompt.questions.size(), 1u);
-        EXPECT_TRUE(prompt.questions[0].text.contains(QStringLiteral(": 1 (sheets 3)")))
+        EXPECT_TRUE(prompt.questions[0].text.contains(QStringLiteral(": 1 (sheet 3)")))
             << prompt.questions[0].text.toStdString();
         EXPECT_EQ(pdfPageCount(pdf), 10);
         EXPECT_TRUE(inkWithin(pdf, 1, photoArea, folder.path()));

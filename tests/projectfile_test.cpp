@@ -694,6 +694,25 @@ TEST(ProjectFile, ReadingFiles) {
         EXPECT_GT(r.error.detail.size(), path.size() + 3);
         EXPECT_TRUE(r.error.message().startsWith(langText(86) + path));
     }
+    // The reasons the reader gives itself are in the interface language.
+    const bool savedLanguage = uiSpanish;
+    const struct {
+        QString path;
+        const char16_t* spanish;
+        const char16_t* english;
+    } reasons[] = {
+        {fifo, u"No es un archivo regular", u"Not a regular file"},
+        {huge, u"Archivo demasiado grande", u"File too large"},
+        {dir.path(), u"Es un directorio", u"Is a directory"},
+    };
+    for (const auto& r : reasons)
+        for (const bool spanish : {true, false}) {
+            uiSpanish = spanish;
+            EXPECT_EQ(loadProjectFile(r.path).error.detail,
+                      r.path + QStringLiteral("\n(") +
+                          QString::fromUtf16(spanish ? r.spanish : r.english) + u')');
+        }
+    uiSpanish = savedLanguage;
     const ProjectFileBytes bytes = readProjectFile(example);
     ASSERT_TRUE(bytes.ok);
     EXPECT_EQ(bytes.bytes, readFixture(QStringLiteral("example.zbl")));

@@ -1,9 +1,15 @@
 #include "sheet/strings.h"
 
+#include "platform/errortext.h"
+
+#include <QScopeGuard>
 #include <QStringList>
 #include <QUrl>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -45,10 +51,10 @@ QString u16(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// The numbers from 0 to 164 that have no text.
+// The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149,
                                    151, 152, 153, 154, 155, 156, 157, 158, 159};
-constexpr int highestId = 164;
+constexpr int highestId = 178;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -203,8 +209,10 @@ TEST(StringTables, LineBreaks) {
     EXPECT_TRUE(idsWhere(englishStrings, loneCr).empty());
     EXPECT_EQ(idsWhere(spanishStrings, hasCr), (std::set<int>{22, 81, 145, 147}));
     EXPECT_EQ(idsWhere(englishStrings, hasCr), (std::set<int>{22}));
-    EXPECT_EQ(idsWhere(spanishStrings, bareLf), (std::set<int>{85, 86, 87, 88, 162, 163}));
-    EXPECT_EQ(idsWhere(englishStrings, bareLf), (std::set<int>{85, 86, 87, 88, 147, 162, 163}));
+    EXPECT_EQ(idsWhere(spanishStrings, bareLf),
+              (std::set<int>{85, 86, 87, 88, 162, 163, 176, 177}));
+    EXPECT_EQ(idsWhere(englishStrings, bareLf),
+              (std::set<int>{85, 86, 87, 88, 147, 162, 163, 176, 177}));
 
     EXPECT_EQ(es(22), u16(u" Lista de im\u00E1genes variables. Rutas completas, como en\r\n"
                           u" C:\\Users\\mi_usuario\\Imagenes\\Retrato_1.jpg"));
@@ -263,6 +271,46 @@ TEST(StringTables, HelpReaderHintAndWebPages) {
         EXPECT_FALSE(page.host().isEmpty());
     }
     EXPECT_NE(spanishPage, englishPage);
+}
+
+// The reasons of failures the program names itself. In English they are the C library's own
+// words; a number without a text of its own is told in the system's words in both languages.
+TEST(StringTables, SystemErrorReasonsInTheInterfaceLanguage) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    ASSERT_NE(c, locale_t(nullptr));
+    const auto freeLocale = qScopeGuard([c] { freelocale(c); });
+    const struct {
+        int errorNumber;
+        const char16_t* spanish;
+    } cases[] = {
+        {EISDIR, u"Es un directorio"},
+        {ENOENT, u"No existe el archivo o el directorio"},
+        {EFBIG, u"Archivo demasiado grande"},
+        {EACCES, u"Permiso denegado"},
+        {EROFS, u"Sistema de archivos de solo lectura"},
+        {ENOSPC, u"No queda espacio en el dispositivo"},
+        {EDQUOT, u"Se ha excedido la cuota de disco"},
+        {EIO, u"Error de entrada/salida"},
+        {ENOTDIR, u"No es un directorio"},
+        {EPERM, u"Operaci\u00F3n no permitida"},
+    };
+    LanguageGuard guard;
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.errorNumber);
+        uiSpanish = true;
+        EXPECT_EQ(systemErrorLangText(e.errorNumber), u16(e.spanish));
+        uiSpanish = false;
+        EXPECT_EQ(systemErrorLangText(e.errorNumber),
+                  QString::fromUtf8(strerror_l(e.errorNumber, c)));
+    }
+    for (const int other : {ELOOP, ENAMETOOLONG, 987654})
+        for (const bool spanish : {true, false}) {
+            uiSpanish = spanish;
+            EXPECT_EQ(systemErrorLangText(other), systemErrorText(other)) << other;
+        }
+    // What has no number has its own text.
+    EXPECT_EQ(es(165), u16(u"No es un archivo regular"));
+    EXPECT_EQ(en(165), u16(u"Not a regular file"));
 }
 
 TEST(StringTables, FillingAgainChangesNothing) {
