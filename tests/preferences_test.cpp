@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,21 +127,6 @@ TEST(IniFile, ReadsOnlySmallRegularFiles) {
     }
     EXPECT_LT(clock.elapsed(), 2000) << "a FIFO is never waited on";
 }
-
-// Acts as a user other than root on this thread's file accesses, so that permission bits count;
-// a user who is not root already is left as it is.
-class AsAnotherUser {
-public:
-    AsAnotherUser() {
-        if (root) setfsuid(65534);
-    }
-    ~AsAnotherUser() {
-        if (root) setfsuid(0);
-    }
-
-private:
-    const bool root = geteuid() == 0;
-};
 
 // Files may grow only up to limit bytes while this lives; a write past it fails with EFBIG
 // instead of ending the process.

@@ -37,7 +37,6 @@
 #include <optional>
 #include <ostream>
 #include <random>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1046,12 +1045,7 @@ TEST_F(SaveFailure, AFolderWithoutRoomForATemporaryFileSavesInPlace) {
     TFZembrolat window;
     makeLargeDocument(window, path);
     {
-        // Permission bits do not stop root: save as somebody else (this thread only).
-        const bool root = geteuid() == 0;
-        if (root) setfsuid(65534);
-        const auto back = qScopeGuard([root] {
-            if (root) setfsuid(0);
-        });
+        const AsAnotherUser other;
         ASSERT_FALSE(writeBytes(locked + QStringLiteral("/probe"), "x"));
         window.ui->Guardar1->trigger();
     }

@@ -19,6 +19,8 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
@@ -175,4 +177,12 @@ void chooseFromContextMenu(QLineEdit* box, const QString& command) {
     }
     menu->close();
     ADD_FAILURE() << "no command " << command.toStdString() << " in the pop-up menu";
+}
+
+AsAnotherUser::AsAnotherUser() : root(geteuid() == 0) {
+    if (root) setfsuid(65534);
+}
+
+AsAnotherUser::~AsAnotherUser() {
+    if (root) setfsuid(0);
 }

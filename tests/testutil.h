@@ -47,6 +47,19 @@ public:
     int clicks = 0, mouseDowns = 0, mouseUps = 0, popups = 0, doubleClicks = 0;
 };
 
+// Acts as a user other than root on this thread's file accesses while it lives, so that
+// permission bits count (they do not stop root); a user who is not root is left as it is.
+class AsAnotherUser {
+public:
+    AsAnotherUser();
+    ~AsAnotherUser();
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+
+private:
+    const bool root;
+};
+
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
 
