@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <malloc.h>
 #include <stdexcept>
@@ -59,6 +60,10 @@ void keepHeap() {
     constexpr int keep = 256 * 1024 * 1024;
     mallopt(M_TRIM_THRESHOLD, keep);
     mallopt(M_MMAP_THRESHOLD, keep);
+}
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool ZembrolatApplication::notify(QObject* receiver, QEvent* event) {

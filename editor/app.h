@@ -24,6 +24,11 @@ void useQtTranslation(bool spanish, const QString& folder = QString());
 // allocates anything.
 void keepHeap();
 
+// A write past the user's file-size limit (ulimit -f) would end the program at once, losing
+// what was not saved: with the signal ignored, the write fails with EFBIG and is reported as any
+// other failed write. Called on the program's first line.
+void ignoreFileSizeSignal();
+
 // Runs the program's body (building the main window and the message loop) and returns its exit
 // code. An exception that escapes it ends the program with a non-zero code after it is written
 // to stderr and, except for a std::runtime_error, shown in an error box: the program's own

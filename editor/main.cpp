@@ -2,6 +2,7 @@
 #include "editor/app.h"
 
 int main(int argc, char** argv) {
+    ignoreFileSizeSignal();
     keepHeap();
     ZembrolatApplication app(argc, argv);
     return runEntry([&app] {

@@ -31,7 +31,7 @@ constexpr int kTitleStripMinHeight = 15;
 
 // Makes the folder of pref.ini; false when there is none to be had.
 bool makePrefFolder(const QString& path) {
-    return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath());
+    return !path.isEmpty() && makeFolderPath(QFileInfo(path).absolutePath()) == 0;
 }
 
 // Why path cannot be opened for reading: its errno, EIO when it opens after all (the read
@@ -151,17 +151,21 @@ int32_t loadLanguagePref() {
 
 void saveLanguagePref(int32_t lang) {
     const QString path = getPrefFilePath();
-    if (!makePrefFolder(path)) return;
-    // A file that cannot be rewritten fails as a write does: the choice would not come back.
-    // The reason is in the interface language, which the switch has already changed.
-    const auto failed = [&path](const QString& reason) {
-        return Exception(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + reason);
+    // Anything that keeps the choice from being stored is said, as a failed write is: the
+    // choice would not come back. The reason is in the interface language, which the switch has
+    // already changed.
+    const auto failed = [](const QString& where, const QString& reason) {
+        return Exception(QDir::toNativeSeparators(where) + QStringLiteral("\n\n") + reason);
     };
+    if (path.isEmpty()) throw Exception(langText(180));
+    QString folder;
+    if (const int error = makeFolderPath(QFileInfo(path).absolutePath(), &folder))
+        throw failed(folder, systemErrorLangText(error));
     QString why;
     std::optional<IniFile> prefs = readForUpdate(path, &why);
-    if (!prefs) throw failed(why);
+    if (!prefs) throw failed(path, why);
     prefs->writeInteger(kSection, QStringLiteral("lang"), lang);
-    if (int error = 0; !prefs->save(path, &error)) throw failed(systemErrorLangText(error));
+    if (int error = 0; !prefs->save(path, &error)) throw failed(path, systemErrorLangText(error));
 }
 
 void loadWindowPrefs(QWidget& window) {

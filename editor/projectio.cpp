@@ -6,6 +6,7 @@
 #include "editor/TFZembrolat.h"
 #include "platform/exception.h"
 #include "platform/printers.h"
+#include "platform/replacefile.h"
 #include "sheet/imageload.h"
 #include "sheet/mylabel.h"
 #include "sheet/printerpaper.h"
@@ -18,21 +19,16 @@
 #include "ui_TFZembrolat.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
-
-ProjectFileOpener projectFileOpener;
-
-// Writes go out in pieces, so that a device can fail between them (as a full disk does).
-constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
 
 LabelFont fontFromFile(const LabelFont& base, const ProjectLabel& stored) {
     LabelFont font = base;
@@ -293,34 +289,16 @@ std::vector<QPointer<MyLabel>> watched(const std::vector<MyLabel*>& labels) {
 
 } // namespace
 
-void setProjectFileOpener(ProjectFileOpener opener) {
-    projectFileOpener = std::move(opener);
-}
-
 bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& error) {
-    std::unique_ptr<QSaveFile> file =
-        projectFileOpener ? projectFileOpener(path) : std::make_unique<QSaveFile>(path);
-    file->setDirectWriteFallback(true);
-    const auto failed = [&] {
-        error = file->errorString();
-        if (error.isEmpty()) error = QStringLiteral("Unknown error");
-        // Not committed: the file beside the target goes, the target stays as it was.
-        file->cancelWriting();
-        return false;
-    };
-    if (!file->open(QIODevice::WriteOnly)) return failed();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written =
-            file->write(bytes.constData() + done, std::min(kWriteChunk, bytes.size() - done));
-        if (written <= 0) return failed();
-        done += qsizetype(written);
-    }
-    if (!file->commit()) {
-        error = file->errorString();
-        if (error.isEmpty()) error = QStringLiteral("Unknown error");
-        return false;
-    }
-    return true;
+    ReplacementFile::Step step = ReplacementFile::Step::None;
+    const int failure = replaceFile(path, bytes, &step);
+    if (!failure) return true;
+    error = systemErrorLangText(failure);
+    // The project's own file may well be writable: say where the new one could not be made.
+    if (step == ReplacementFile::Step::Create)
+        error = langText(179) + QDir::toNativeSeparators(ReplacementFile(path).folder()) +
+                QLatin1Char('\n') + error;
+    return false;
 }
 
 ProjectData projectDataFromWindow(const TFZembrolat& window) {

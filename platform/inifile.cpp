@@ -1,16 +1,15 @@
 #include "platform/inifile.h"
 
 #include "platform/numconv.h"
+#include "platform/replacefile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace {
 
@@ -40,46 +39,6 @@ std::optional<QByteArray> keyName(const QByteArray& line) {
 
 bool sameName(const QByteArray& a, const QString& b) {
     return a.compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
-}
-
-// Writes bytes into a new file beside target and renames it over target, so that a failure at
-// any step leaves the old file whole. 0, or the errno of the step that failed. (QSaveFile keeps
-// no errno, only an English text, and it commits a file cut short when the disk fills up.)
-int replaceFile(QByteArray target, const QByteArray& bytes) {
-    // A link is followed: the file it names is replaced and the link stays.
-    if (char* resolved = ::realpath(target.constData(), nullptr)) {
-        target = resolved;
-        ::free(resolved);
-    }
-    struct stat old = {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    // A file the user may not write stays, though its folder would let it be replaced.
-    if (exists && ::access(target.constData(), W_OK) != 0) return errno;
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-    // The old file's permissions stay; a new one gets the umask's.
-    if (exists) ::fchmod(fd, old.st_mode & 07777);
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += n;
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
-    if (error) ::unlink(temporary.constData());
-    return error;
 }
 
 } // namespace
@@ -141,7 +100,7 @@ bool IniFile::load(const QString& path) {
 }
 
 bool IniFile::save(const QString& path, int* errorNumber) const {
-    const int error = replaceFile(QFile::encodeName(path), contents());
+    const int error = replaceFile(path, contents());
     if (errorNumber) *errorNumber = error;
     return error == 0;
 }

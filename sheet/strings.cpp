@@ -200,6 +200,9 @@ constexpr TextPair spanishPairs[] = {
           u"\u00BFDesea imprimir de todos modos?"},
     {178, u"Cantidad de pliegos impresos sin su imagen porque no se pudo leer el archivo de "
           u"imagen: %1 (pliego %2)."},
+    {179, u"No se puede crear un archivo nuevo en la carpeta "},
+    {180, u"No hay carpeta de configuraci\u00F3n del usuario: ni XDG_CONFIG_HOME ni HOME indican "
+          u"una ruta absoluta."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -381,6 +384,9 @@ constexpr TextPair englishPairs[] = {
           u"(sheet %2).\nThat sheet will be printed without that picture.\n\nPrint anyway?"},
     {178, u"Number of sheets printed without their picture because the picture file could not "
           u"be read: %1 (sheet %2)."},
+    {179, u"A new file cannot be created in the folder "},
+    {180, u"The user has no configuration folder: neither XDG_CONFIG_HOME nor HOME gives an "
+          u"absolute path."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

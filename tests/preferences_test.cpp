@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 
@@ -128,25 +129,6 @@ TEST(IniFile, ReadsOnlySmallRegularFiles) {
     EXPECT_LT(clock.elapsed(), 2000) << "a FIFO is never waited on";
 }
 
-// Files may grow only up to limit bytes while this lives; a write past it fails with EFBIG
-// instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const rlimit lower{limit, saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit saved{};
-};
-
 // A save that fails at any step, from making the new file to writing all of it, says which
 // failure it was and leaves the old file whole, with nothing beside it.
 TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
@@ -164,29 +146,40 @@ TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
         const char* what;
         const char* file;
         int error;
+        bool asAnotherUser;
     } cases[] = {
-        {"a folder that may not be written", "locked/pref.ini", EACCES},
-        {"a file that may not grow", "open/pref.ini", EFBIG},
-        {"a folder that is not there", "gone/pref.ini", ENOENT},
-        {"a file in place of the folder", "open/pref.ini/pref.ini", ENOTDIR},
+        {"a folder that may not be written", "locked/pref.ini", EACCES, true},
+        {"a file that may not be written, in a folder that may", "protected/pref.ini", EACCES,
+         true},
+        {"a file that may not grow", "open/pref.ini", EFBIG, false},
+        {"a folder that is not there", "gone/pref.ini", ENOENT, false},
+        {"a file in place of the folder", "open/pref.ini/pref.ini", ENOTDIR, false},
+    };
+    const char* const folders[] = {"locked", "protected", "open"};
+    const auto chmodIn = [&folder](const char* name, mode_t mode) {
+        return chmod(QFile::encodeName(folder.filePath(QString::fromLatin1(name))).constData(),
+                     mode);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = folder.filePath(QString::fromLatin1(c.file));
         const QString parent = QFileInfo(path).absolutePath();
-        for (const char* each : {"locked", "open"})
+        for (const char* each : folders) {
             QDir(folder.filePath(QString::fromLatin1(each))).removeRecursively();
-        writeAll(folder.filePath(QStringLiteral("locked/pref.ini")), old);
-        writeAll(folder.filePath(QStringLiteral("open/pref.ini")), old);
-        ASSERT_EQ(chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0555), 0);
-        const auto unlock = qScopeGuard(
-            [&] { chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0755); });
+            writeAll(folder.filePath(QString::fromLatin1(each) + QStringLiteral("/pref.ini")), old);
+        }
+        ASSERT_EQ(chmodIn("locked", 0555), 0);
+        ASSERT_EQ(chmodIn("protected", 0777), 0);
+        ASSERT_EQ(chmodIn("protected/pref.ini", 0444), 0);
+        const auto unlock = qScopeGuard([&] { chmodIn("locked", 0755); });
 
         int error = 0;
         bool saved = true;
-        if (c.error == EACCES) {
+        if (c.asAnotherUser) {
             AsAnotherUser other;
-            ASSERT_FALSE(QFile(parent + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
+            ASSERT_EQ(QFile(parent + QStringLiteral("/probe")).open(QIODevice::WriteOnly),
+                      QByteArray(c.file).startsWith("protected"));
+            QFile::remove(parent + QStringLiteral("/probe"));
             saved = changed.save(path, &error);
         } else if (c.error == EFBIG) {
             FileSizeLimit limit(1000);
@@ -196,7 +189,7 @@ TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
         }
         EXPECT_FALSE(saved);
         EXPECT_EQ(error, c.error) << systemErrorText(error).toStdString();
-        for (const char* each : {"locked", "open"}) {
+        for (const char* each : folders) {
             const QDir kept(folder.filePath(QString::fromLatin1(each)));
             EXPECT_EQ(readAll(kept.filePath(QStringLiteral("pref.ini"))), old) << each;
             EXPECT_EQ(kept.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
@@ -399,14 +392,35 @@ TEST_F(PreferencesFile, TheLanguageIsStoredInItsOwnFolder) {
     EXPECT_EQ(readAll(path), QByteArray("[Pref]\nlang=2\n"));
     saveLanguagePref(1);
     EXPECT_EQ(loadLanguagePref(), 1);
+}
 
-    // A folder that cannot be made (a file in its place): nothing is stored, nothing is said.
-    forget();
-    const QString folder = QFileInfo(path).absolutePath();
-    writeAll(folder, "x");
-    EXPECT_NO_THROW(saveLanguagePref(2));
-    EXPECT_EQ(loadLanguagePref(), 0);
-    QFile::remove(folder);
+// A new pref.ini is made as the user's umask says, for the user to read back; one that is there
+// keeps the permissions its user gave it.
+TEST_F(PreferencesFile, ANewFileFollowsTheUmaskAndAnOldOneKeepsItsMode) {
+    const struct {
+        std::optional<mode_t> old; // nullopt: no file yet
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {std::nullopt, 022, 0644}, {std::nullopt, 077, 0600}, {std::nullopt, 002, 0664},
+        {0600, 022, 0600},         {0640, 077, 0640},         {0604, 002, 0604},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "old " << std::oct << (c.old ? *c.old : 0) << " umask " << c.umask);
+        forget();
+        if (c.old) {
+            writeAll(path, "[Pref]\nlang=1\n");
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), *c.old), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
+        saveLanguagePref(2);
+        ::umask(saved);
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected);
+        EXPECT_EQ(loadLanguagePref(), 2);
+    }
 }
 
 // A pref.ini that is never rewritten (a protection that stays), or a folder where it cannot be
@@ -426,7 +440,16 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
     const auto restore =
         qScopeGuard([&] { chmod(config.constData(), configStatus.st_mode & 07777); });
 
-    enum class Kind { TooLarge, Folder, Fifo, LockedFolder };
+    enum class Kind {
+        TooLarge,
+        Folder,
+        Fifo,
+        LockedFolder,
+        Unreadable,
+        FileInPlaceOfItsFolder,
+        ConfigurationFolderLocked
+    };
+    const QString orvandell = QFileInfo(folder).absolutePath();
     const struct {
         Kind kind;
         bool spanish;
@@ -440,10 +463,19 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         {Kind::Fifo, false, u"Not a regular file"},
         {Kind::LockedFolder, true, u"Permiso denegado"},
         {Kind::LockedFolder, false, u"Permission denied"},
+        {Kind::Unreadable, true, u"Permiso denegado"},
+        {Kind::Unreadable, false, u"Permission denied"},
+        {Kind::FileInPlaceOfItsFolder, true, u"No es un directorio"},
+        {Kind::FileInPlaceOfItsFolder, false, u"Not a directory"},
+        {Kind::ConfigurationFolderLocked, true, u"Permiso denegado"},
+        {Kind::ConfigurationFolderLocked, false, u"Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.reason).toStdString());
         forget();
+        QDir(orvandell).removeRecursively();
+        // The file, or the folder that could not be made.
+        QString named = path;
         switch (c.kind) {
         case Kind::TooLarge:
             writeAll(path, large);
@@ -457,35 +489,55 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
             break;
         case Kind::LockedFolder:
             writeAll(path, mine);
-            ASSERT_EQ(chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 0755),
-                      0);
+            ASSERT_EQ(chmod(QFile::encodeName(orvandell).constData(), 0755), 0);
             ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
             break;
+        case Kind::Unreadable:
+            writeAll(path, mine);
+            ASSERT_EQ(chmod(QFile::encodeName(orvandell).constData(), 0755), 0);
+            ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0), 0);
+            break;
+        case Kind::FileInPlaceOfItsFolder:
+            writeAll(folder, "x");
+            named = folder;
+            break;
+        case Kind::ConfigurationFolderLocked:
+            ASSERT_EQ(chmod(config.constData(), 0555), 0);
+            named = orvandell;
+            break;
         }
-        const auto unlock =
-            qScopeGuard([&] { chmod(QFile::encodeName(folder).constData(), 0755); });
+        const auto unlock = qScopeGuard([&] {
+            chmod(config.constData(), 0755);
+            chmod(QFile::encodeName(folder).constData(), 0755);
+        });
         // The window starts in the other language: the stored one cannot be read, the locale
         // decides.
         const ScopedEnv locale("LC_ALL", QByteArray(c.spanish ? "C.UTF-8" : "es_ES.UTF-8"));
         TFZembrolat window;
         ASSERT_EQ(uiSpanish, !c.spanish);
+        // The window's start made the folders as the test's user; the switch must make them.
+        if (c.kind == Kind::ConfigurationFolderLocked) QDir(orvandell).removeRecursively();
         QStringList shown;
         setUncaughtHandler([&shown](const QString& text) { shown << text; });
         {
             // Permission bits do not stop root.
             std::optional<AsAnotherUser> other;
-            if (c.kind == Kind::LockedFolder) other.emplace();
+            if (c.kind == Kind::LockedFolder || c.kind == Kind::Unreadable ||
+                c.kind == Kind::ConfigurationFolderLocked)
+                other.emplace();
             (c.spanish ? window.ui->castellano1 : window.ui->English1)->trigger();
         }
         setUncaughtHandler({});
 
-        // The switch is made; that it will not last is said once, with the file and the reason
-        // (and the full stop of a shown error).
+        // The switch is made; that it will not last is said once, with the file or folder and
+        // the reason (and the full stop of a shown error).
         EXPECT_EQ(uiSpanish, c.spanish);
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0], QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+        EXPECT_EQ(shown[0], QDir::toNativeSeparators(named) + QStringLiteral("\n\n") +
                                 QString::fromUtf16(c.reason) + QLatin1Char('.'));
         const QFileInfo after(path);
+        QStringList left{QStringLiteral("pref.ini")};
         switch (c.kind) {
         case Kind::TooLarge:
             EXPECT_EQ(readAll(path), large);
@@ -501,13 +553,52 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         case Kind::LockedFolder:
             EXPECT_EQ(readAll(path), mine);
             break;
+        case Kind::Unreadable:
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+            EXPECT_EQ(readAll(path), mine);
+            break;
+        case Kind::FileInPlaceOfItsFolder:
+            EXPECT_EQ(readAll(folder), QByteArray("x"));
+            left.clear();
+            break;
+        case Kind::ConfigurationFolderLocked:
+            EXPECT_FALSE(QFileInfo::exists(orvandell));
+            left.clear();
+            break;
         }
         // Nothing was written beside it either.
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                          QDir::System),
-                  QStringList{QStringLiteral("pref.ini")});
+                  left);
     }
     forget();
+    QDir(orvandell).removeRecursively();
+}
+
+// A user without a configuration folder (no absolute one in XDG_CONFIG_HOME or HOME) keeps no
+// preferences: a language switch says so. The folder is found once per run, so the run is a
+// program of its own.
+TEST(Preferences, NoConfigurationFolderIsSaid) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qputenv("XDG_CONFIG_HOME", "relative/config");
+            NoCupsEnvironment noCups;
+            ScriptedPrompter prompt;
+            const ScopedEnv locale("LC_ALL", QByteArray("es_ES.UTF-8"));
+            TFZembrolat window;
+            QStringList shown;
+            setUncaughtHandler([&shown](const QString& text) { shown << text; });
+            window.ui->English1->trigger();
+            std::fprintf(stderr, "path: [%s]\n", getPrefFilePath().toUtf8().constData());
+            for (const QString& text : shown)
+                std::fprintf(stderr, "shown: %s\n", text.toUtf8().constData());
+            std::fflush(stderr);
+            _exit(QDir(QStringLiteral("relative")).exists() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "path: \\[\\]\nshown: The user has no configuration folder: neither XDG_CONFIG_HOME nor "
+        "HOME gives an absolute path\\.\n");
 }
 
 // Python's configparser is another program that reads and writes INI files: each side reads what

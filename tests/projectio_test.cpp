@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -85,7 +84,6 @@ protected:
     ~ProjectWindow() override {
         setUncaughtHandler({});
         setScreenGeometryOverride({});
-        setProjectFileOpener({});
         uiSpanish = savedLanguage;
         cancelPrinting = false;
     }
@@ -888,104 +886,103 @@ TEST_F(ProjectWindow, TheTitleFollowsTheFileTheDocumentIsSavedTo) {
     EXPECT_TRUE(uncaught.empty());
 }
 
-// A file that takes every write until `limit` bytes, then fails as a full disk does.
-class FailingSaveFile : public QSaveFile {
-public:
-    FailingSaveFile(const QString& path, qint64 limit) : QSaveFile(path), limit(limit) {}
-
-protected:
-    qint64 writeData(const char* data, qint64 size) override {
-        if (written >= limit) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        const qint64 n = QSaveFile::writeData(data, std::min(size, limit - written));
-        if (n > 0) written += n;
-        return n;
-    }
-
-private:
-    qint64 limit;
-    qint64 written = 0;
-};
-
 // What every failed save must look like: the old bytes (or folder) still there, nothing left
 // beside them, the error shown, the document still modified and bound to its file.
 class SaveFailure : public ProjectWindow {
 protected:
-    // A document whose file is larger than one write, so that a write can fail in the middle.
-    void makeLargeDocument(TFZembrolat& window, const QString& path) {
+    // A project of about 1 KB, which a buffered write would hold whole until it is closed, and
+    // one larger than any buffer.
+    enum class Size { Small, Large };
+
+    void makeDocument(TFZembrolat& window, const QString& path, Size size) {
         auto* names = new MyLabel(0, nullptr, ltVariableText, true);
         QStringList items;
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < (size == Size::Small ? 10 : 60000); ++i)
             items.append(QStringLiteral("Participant number %1").arg(i));
         names->vData = items;
         window.label_vector.push_back(names);
         window.projectPath = path;
         window.ui->Guardar1->setEnabled(true);
     }
+    static qsizetype itemCount(Size size) { return size == Size::Small ? 10 : 60000; }
+    static const char* sizeName(Size size) { return size == Size::Small ? "1 KB" : "2 MB"; }
 
     void expectFailedSave(const TFZembrolat& window, const QString& path,
                           const QByteArray& oldBytes, const QStringList& oldEntries,
-                          const QString& reason) {
+                          const QStringList& reasons) {
         ASSERT_EQ(uncaught.size(), 1u);
         EXPECT_TRUE(uncaught[0].startsWith(langText(87).trimmed()));
         EXPECT_TRUE(uncaught[0].contains(path));
-        if (!reason.isEmpty()) {
+        for (const QString& reason : reasons)
             EXPECT_TRUE(uncaught[0].contains(reason)) << uncaught[0].toStdString();
-        }
         EXPECT_EQ(readBytes(path), oldBytes);
-        EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
-                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  oldEntries);
+        EXPECT_EQ(entries(QFileInfo(path).absolutePath()), oldEntries);
         EXPECT_TRUE(window.isModified());
         EXPECT_TRUE(window.ui->Guardar1->isEnabled());
         EXPECT_EQ(window.projectPath, path);
     }
 
+    // The document is saved whole once nothing stands in the way.
+    void expectSaved(TFZembrolat& window, const QString& path, Size size) {
+        uncaught.clear();
+        window.ui->Guardar1->trigger();
+        EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0].toStdString());
+        EXPECT_FALSE(window.isModified());
+        const ProjectParseResult saved = loadProjectFile(path);
+        ASSERT_TRUE(saved.ok);
+        ASSERT_EQ(saved.data.labels.size(), 1u);
+        EXPECT_EQ(saved.data.labels[0].vData.size(), itemCount(size));
+    }
+
     static QStringList entries(const QString& folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System);
     }
 };
 
-TEST_F(SaveFailure, AWriteFailingMidway) {
+// A write that fails, however small the file and wherever it fails, is a failed save.
+TEST_F(SaveFailure, AFileSizeLimit) {
     const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
     const QByteArray oldBytes = exampleBytes();
-    ASSERT_TRUE(writeBytes(path, oldBytes));
-    setProjectFileOpener(
-        [](const QString& p) { return std::make_unique<FailingSaveFile>(p, 1500000); });
+    for (const Size size : {Size::Small, Size::Large}) {
+        SCOPED_TRACE(sizeName(size));
+        uncaught.clear();
+        prompt.questions.clear();
+        prompt.fileDialogs.clear();
+        ASSERT_TRUE(writeBytes(path, oldBytes));
+        TFZembrolat window;
+        makeDocument(window, path, size);
+        const qsizetype bytes = serializeProject(projectDataFromWindow(window)).size();
+        ASSERT_TRUE(size == Size::Large ? bytes > 2000000 : bytes > 500 && bytes < 2000);
+        // Only the save runs under the limit; what a test says of it must still reach its log.
+        const unsigned long limit = size == Size::Small ? 300 : 1500000;
+        {
+            const FileSizeLimit limited(limit);
+            window.ui->Guardar1->trigger();
+        }
+        expectFailedSave(window, path, oldBytes, entries(folder.path()),
+                         {QStringLiteral("File too large")});
 
-    TFZembrolat window;
-    makeLargeDocument(window, path);
-    ASSERT_GT(serializeProject(projectDataFromWindow(window)).size(), 2000000);
-    window.ui->Guardar1->trigger();
-    expectFailedSave(window, path, oldBytes, entries(folder.path()),
-                     QStringLiteral("No space left on device"));
-
-    // Asked before the document goes, the same failure is shown, then the save dialog, and the
-    // document stays whatever that dialog answers.
-    uncaught.clear();
-    prompt.answers = {idYes};
-    window.ui->Nuevo1->trigger();
-    EXPECT_TRUE(uncaught.empty());
-    ASSERT_EQ(prompt.questions.size(), 2u);
-    EXPECT_EQ(prompt.questions[1].icon, Prompter::Icon::Error);
-    EXPECT_TRUE(prompt.questions[1].text.contains(QStringLiteral("No space left on device")));
-    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
-    EXPECT_TRUE(prompt.fileDialogs[0].save);
-    EXPECT_EQ(window.label_vector.size(), 1u);
-    EXPECT_TRUE(window.isModified());
-    EXPECT_EQ(readBytes(path), oldBytes);
-
-    // Once the device works again, the same document saves.
-    setProjectFileOpener({});
-    window.ui->Guardar1->trigger();
-    EXPECT_TRUE(uncaught.empty());
-    EXPECT_FALSE(window.isModified());
-    const ProjectParseResult saved = loadProjectFile(path);
-    ASSERT_TRUE(saved.ok);
-    ASSERT_EQ(saved.data.labels.size(), 1u);
-    EXPECT_EQ(saved.data.labels[0].vData.size(), 60000);
+        // Asked before the document goes, the same failure is shown, then the save dialog, and
+        // the document stays whatever that dialog answers.
+        uncaught.clear();
+        prompt.answers = {idYes};
+        {
+            const FileSizeLimit limited(limit);
+            window.ui->Nuevo1->trigger();
+        }
+        EXPECT_TRUE(uncaught.empty());
+        ASSERT_EQ(prompt.questions.size(), 2u);
+        EXPECT_EQ(prompt.questions[1].icon, Prompter::Icon::Error);
+        EXPECT_TRUE(prompt.questions[1].text.contains(QStringLiteral("File too large")));
+        ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+        EXPECT_TRUE(prompt.fileDialogs[0].save);
+        EXPECT_EQ(window.label_vector.size(), 1u);
+        EXPECT_TRUE(window.isModified());
+        EXPECT_EQ(readBytes(path), oldBytes);
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+        expectSaved(window, path, size);
+    }
 }
 
 TEST_F(SaveFailure, APathThatIsAFolder) {
@@ -994,9 +991,10 @@ TEST_F(SaveFailure, APathThatIsAFolder) {
     ASSERT_TRUE(writeBytes(path + QStringLiteral("/inside.txt"), "kept"));
 
     TFZembrolat window;
-    makeLargeDocument(window, path);
+    makeDocument(window, path, Size::Large);
     window.ui->Guardar1->trigger();
-    expectFailedSave(window, path, QByteArray(), entries(folder.path()), QString());
+    expectFailedSave(window, path, QByteArray(), entries(folder.path()),
+                     {QStringLiteral("Is a directory")});
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(readBytes(path + QStringLiteral("/inside.txt")), QByteArray("kept"));
 }
@@ -1011,52 +1009,82 @@ TEST_F(SaveFailure, AFullDisk) {
     const auto unmount = qScopeGuard([&] { umount2(where.constData(), MNT_DETACH); });
 
     const QString path = mountPoint + QStringLiteral("/raffle.zbl");
+    const QString filler = mountPoint + QStringLiteral("/filler");
     const QByteArray oldBytes = exampleBytes();
-    ASSERT_TRUE(writeBytes(path, oldBytes));
-    // Fill what is left.
-    {
-        QFile filler(mountPoint + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
+    for (const Size size : {Size::Small, Size::Large}) {
+        SCOPED_TRACE(sizeName(size));
+        uncaught.clear();
+        QFile::remove(filler);
+        ASSERT_TRUE(writeBytes(path, oldBytes));
+        // Fill what is left.
+        {
+            QFile fill(filler);
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size()) {
+            }
         }
-    }
-    const QStringList before = entries(mountPoint);
+        const QStringList before = entries(mountPoint);
 
-    TFZembrolat window;
-    makeLargeDocument(window, path);
-    window.ui->Guardar1->trigger();
-    expectFailedSave(window, path, oldBytes, before, QString());
+        TFZembrolat window;
+        makeDocument(window, path, size);
+        window.ui->Guardar1->trigger();
+        expectFailedSave(window, path, oldBytes, before,
+                         {QStringLiteral("No space left on device")});
+    }
 }
 
-// A project in a folder where no temporary file can be made beside it, but whose own file may be
-// written, is still saved, in place.
-TEST_F(SaveFailure, AFolderWithoutRoomForATemporaryFileSavesInPlace) {
+// A folder that takes no new file cannot take the project's new contents, and a project file
+// the user may not write stays as it is though its folder would let it be replaced: either way
+// the save is refused with its reason and the old file kept, never written over in place.
+TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
     // The test's folder is private to its owner; the one saving must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = folder.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    const QString path = locked + QStringLiteral("/raffle.zbl");
-    ASSERT_TRUE(writeBytes(path, exampleBytes()));
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
-    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
-    const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
+    const QByteArray oldBytes = exampleBytes();
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+        QStringList reasons;
+    } cases[] = {
+        {"a folder that takes no new file",
+         0555,
+         0666,
+         {langText(179) + locked + QLatin1Char('\n'), QStringLiteral("Permission denied")}},
+        {"a file that may not be written", 0777, 0444, {QStringLiteral("Permission denied")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uncaught.clear();
+        QDir(locked).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString path = locked + QStringLiteral("/raffle.zbl");
+        ASSERT_TRUE(writeBytes(path, oldBytes));
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), c.folderMode), 0);
+        const auto unlock =
+            qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
 
-    TFZembrolat window;
-    makeLargeDocument(window, path);
-    {
-        const AsAnotherUser other;
-        ASSERT_FALSE(writeBytes(locked + QStringLiteral("/probe"), "x"));
-        window.ui->Guardar1->trigger();
+        TFZembrolat window;
+        makeDocument(window, path, Size::Small);
+        {
+            const AsAnotherUser other;
+            window.ui->Guardar1->trigger();
+        }
+        expectFailedSave(window, path, oldBytes, {QStringLiteral("raffle.zbl")}, c.reasons);
+        // The file itself was never opened for writing.
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.fileMode);
+
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0777), 0);
+        {
+            const AsAnotherUser other;
+            expectSaved(window, path, Size::Small);
+        }
     }
-    EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0].toStdString());
-    EXPECT_FALSE(window.isModified());
-    EXPECT_FALSE(window.ui->Guardar1->isEnabled());
-    EXPECT_EQ(entries(locked), QStringList{QStringLiteral("raffle.zbl")});
-    const ProjectParseResult saved = loadProjectFile(path);
-    ASSERT_TRUE(saved.ok);
-    ASSERT_EQ(saved.data.labels.size(), 1u);
-    EXPECT_EQ(saved.data.labels[0].vData.size(), 60000);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "editor/TFZembrolat.h"
 #include "editor/app.h"
+#include "editor/preferences.h"
 
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/screen.h"
 #include "sheet/imageload.h"
+#include "sheet/mylabel.h"
 #include "sheet/projectfile.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
@@ -21,6 +23,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,12 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -279,6 +288,96 @@ TEST_F(Startup, AnErrorAtStartIsShownAndEndsTheProgram) {
             EXPECT_EQ(script.questions[0].icon, Prompter::Icon::Error);
         }
     }
+}
+
+// A write past the user's file-size limit fails as any other write does, in the process as the
+// program's first line leaves it: the program goes on, says why and leaves no file behind, for a
+// project saved under a new name and for the stored language alike.
+TEST_F(Startup, AFileSizeLimitNeverEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString project = folder.filePath(QStringLiteral("large.zbl"));
+    const QString prefs = getPrefFilePath();
+    const QString prefsFolder = QFileInfo(prefs).absolutePath();
+    // Larger than the limit once it is written again.
+    const QByteArray oldPrefs = "[Pref]\nlang=1\n; " + QByteArray(3000, 'x') + '\n';
+    ASSERT_TRUE(QDir().mkpath(prefsFolder));
+    {
+        QFile file(prefs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(oldPrefs), oldPrefs.size());
+    }
+    const auto forgetPrefs = qScopeGuard([&] { QDir(prefsFolder).removeRecursively(); });
+
+    EXPECT_EXIT(
+        {
+            ignoreFileSizeSignal();
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TFZembrolat window;
+            for (int i = 0; i < 20; ++i)
+                window.label_vector.push_back(new MyLabel(i, nullptr, ltSequential, true));
+            window.ui->Guardar1->setEnabled(true);
+            prompt.files = {project};
+            window.ui->Guardarcomo1->trigger();
+            window.ui->English1->trigger();
+            for (const QString& text : uncaught)
+                std::fprintf(stderr, "shown: %s\n", text.toUtf8().constData());
+            std::fprintf(stderr, "modified: %d\n", int(window.isModified()));
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        // The stored language is Spanish until the switch.
+        "shown: Error al intentar guardar el archivo:\n\n[^\n]*large\\.zbl\nArchivo demasiado "
+        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1");
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    QFile file(prefs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), oldPrefs);
+    EXPECT_EQ(QDir(prefsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("pref.ini")});
+}
+
+// The program itself ignores the signal from its start.
+TEST_F(Startup, TheProgramIgnoresTheFileSizeSignal) {
+    const QString program = QDir(QCoreApplication::applicationDirPath())
+                                .absoluteFilePath(QStringLiteral("../zembrolat"));
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "the program is not built at " << program.toStdString();
+    // What the program does of its own, not what it inherits.
+    const auto handler = std::signal(SIGXFSZ, SIG_DFL);
+    const auto restore = qScopeGuard([handler] { std::signal(SIGXFSZ, handler); });
+    QProcess zembrolat;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), folder.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    zembrolat.setProcessEnvironment(env);
+    zembrolat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    zembrolat.start(program, {});
+    ASSERT_TRUE(zembrolat.waitForStarted(10000));
+    const auto stop = qScopeGuard([&zembrolat] {
+        zembrolat.kill();
+        zembrolat.waitForFinished(10000);
+    });
+    const QString status = QStringLiteral("/proc/%1/status").arg(zembrolat.processId());
+    const quint64 bit = quint64(1) << (SIGXFSZ - 1);
+    const bool ignored = QTest::qWaitFor(
+        [&] {
+            QFile file(status);
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("SigIgn:"))
+                    return (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0;
+            return false;
+        },
+        10000);
+    EXPECT_TRUE(ignored);
 }
 
 // Runs an X tool against the test display; its output, or nothing when it failed.

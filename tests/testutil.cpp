@@ -20,7 +20,10 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
@@ -36,6 +39,22 @@ FakeLabelHost::~FakeLabelHost() {
 
 int FakeLabelHost::mmToPxX(double mm) const {
     return roundHalfAway(widthPx * mm / widthMm);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long limit) {
+    savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    savedCurrent = saved.rlim_cur;
+    savedMaximum = saved.rlim_max;
+    const rlimit lower{limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lower);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    const rlimit saved{savedCurrent, savedMaximum};
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
 }
 
 QString testDataPath(const QString& name) {

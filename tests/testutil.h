@@ -60,6 +60,21 @@ private:
     const bool root;
 };
 
+// Files may grow only up to limit bytes while this lives, as under "ulimit -f": a write past it
+// fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long savedCurrent = 0;
+    unsigned long savedMaximum = 0;
+    void (*savedHandler)(int) = nullptr;
+};
+
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
 
