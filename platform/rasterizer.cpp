@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 ConvertedPage::ConvertedPage() = default;
 ConvertedPage::ConvertedPage(ConvertedPage&&) noexcept = default;
 ConvertedPage& ConvertedPage::operator=(ConvertedPage&&) noexcept = default;
@@ -20,12 +22,18 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
                               std::chrono::milliseconds timeLimit) {
     ConvertedPage page;
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
-    if (tool.isEmpty()) return page;
+    if (tool.isEmpty()) {
+        page.startError = ENOENT;
+        return page;
+    }
 
     // Each conversion has a folder of its own, so two loads that overlap (one started from the
     // other's wait) never share a file, and nobody else can read or plant the page.
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zbl-XXXXXX"));
-    if (!folder->isValid()) return page;
+    if (!folder->isValid()) {
+        page.startErrorText = folder->errorString();
+        return page;
+    }
     page.folder = std::move(folder);
 
     // The output is named relative to the folder: mutool expands "%d" in an output path, and the
@@ -40,7 +48,10 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
                          pngName, QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-B"),
                          QStringLiteral("1000"), QFileInfo(document).absoluteFilePath(),
                          QStringLiteral("1")});
-    if (!process.waitForStarted(-1)) return page;
+    if (!process.waitForStarted(-1)) {
+        page.startErrorText = process.errorString();
+        return page;
+    }
 
     QElapsedTimer clock;
     clock.start();

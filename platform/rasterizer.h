@@ -27,6 +27,9 @@ public:
     Outcome outcome = Outcome::NotStarted;
     // Where the tool was told to write the PNG; empty unless the tool ran to its end.
     QString pngPath;
+    // Why the tool did not start (NotStarted): an errno, or 0 with the system's own text.
+    int startError = 0;
+    QString startErrorText;
     // The private folder, while it exists.
     QString folderPath() const;
 

@@ -104,7 +104,10 @@ ImageLoadResult readDocument(const QString& path) {
     });
     switch (page.outcome) {
     case ConvertedPage::Outcome::NotStarted:
-        return loadPngFile(QString());
+        return failed(
+            langText(181) + QLatin1Char('"') + QDir::toNativeSeparators(path) +
+            QStringLiteral("\"\n") +
+            (page.startError ? systemErrorLangText(page.startError) : page.startErrorText));
     case ConvertedPage::Outcome::TimedOut:
         return failed(QStringLiteral("The conversion of \"%1\" took longer than %2 seconds")
                           .arg(QDir::toNativeSeparators(path))

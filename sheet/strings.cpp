@@ -203,6 +203,7 @@ constexpr TextPair spanishPairs[] = {
     {179, u"No se puede crear un archivo nuevo en la carpeta "},
     {180, u"No hay carpeta de configuraci\u00F3n del usuario: ni XDG_CONFIG_HOME ni HOME indican "
           u"una ruta absoluta."},
+    {181, u"No se pudo iniciar el conversor de documentos (mutool) para "},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -387,6 +388,7 @@ constexpr TextPair englishPairs[] = {
     {179, u"A new file cannot be created in the folder "},
     {180, u"The user has no configuration folder: neither XDG_CONFIG_HOME nor HOME gives an "
           u"absolute path."},
+    {181, u"The document converter (mutool) could not be started for "},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -292,15 +293,50 @@ TEST(LoadImageFile, DocumentWithAwkwardNameConverts) {
     }
 }
 
-TEST(LoadImageFile, NoRasterizerOnPathCannotStart) {
-    QTemporaryDir emptyBin;
-    ScopedEnv path("PATH", QFile::encodeName(emptyBin.path()));
-    FakeImageLoadHost host(true, true);
-    const ImageLoadResult result = loadImageFile(imagePath(QStringLiteral("rect.pdf")));
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, QStringLiteral("No fileName"));
-    EXPECT_TRUE(host.rulerTimer);
-    EXPECT_TRUE(host.pageControl);
+// A converter that cannot be started names the document and the system's reason, in the
+// interface language where the reason has a text of the program's.
+TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
+    QTemporaryDir bin;
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+    const QString document = imagePath(QStringLiteral("rect.pdf"));
+    const bool savedLanguage = uiSpanish;
+    const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
+    const struct {
+        const char* what;
+        const char* script; // nullptr: no mutool on PATH
+        bool spanish;
+        QString reason;
+    } cases[] = {
+        {"no mutool", nullptr, false, QStringLiteral("No such file or directory")},
+        {"no mutool, in Spanish", nullptr, true,
+         QStringLiteral("No existe el archivo o el directorio")},
+        {"a mutool that cannot be run", "#!/nonexistent/interpreter\n", false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uiSpanish = c.spanish;
+        QFile::remove(bin.filePath(QStringLiteral("mutool")));
+        if (c.script) {
+            QFile tool(bin.filePath(QStringLiteral("mutool")));
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write(c.script);
+            tool.close();
+            tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        FakeImageLoadHost host(true, true);
+        const ImageLoadResult result = loadImageFile(document);
+        EXPECT_FALSE(result.ok);
+        const QString named = langText(181) + QLatin1Char('"') + document + QStringLiteral("\"\n");
+        ASSERT_TRUE(result.message.startsWith(named)) << result.message.toStdString();
+        const QString reason = result.message.mid(named.size());
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(reason.trimmed().isEmpty());
+        } else {
+            EXPECT_EQ(reason, c.reason);
+        }
+        EXPECT_TRUE(host.rulerTimer);
+        EXPECT_TRUE(host.pageControl);
+    }
 }
 
 // A stand-in mutool that records how it was started and writes its page only once the progress

@@ -54,7 +54,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149,
                                    151, 152, 153, 154, 155, 156, 157, 158, 159};
-constexpr int highestId = 180;
+constexpr int highestId = 181;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -185,8 +185,9 @@ TEST(StringTables, BlanksAtTheEndsOnlyWhereIntended) {
     const auto endsWithBlank = [](const QString& t) { return t.endsWith(QLatin1Char(' ')); };
     EXPECT_EQ(idsWhere(spanishStrings, startsWithBlank), (std::set<int>{21, 22, 23}));
     EXPECT_EQ(idsWhere(englishStrings, startsWithBlank), (std::set<int>{21, 22, 23}));
-    EXPECT_EQ(idsWhere(spanishStrings, endsWithBlank), (std::set<int>{104, 106, 147, 179}));
-    EXPECT_EQ(idsWhere(englishStrings, endsWithBlank), (std::set<int>{104, 106, 142, 147, 179}));
+    EXPECT_EQ(idsWhere(spanishStrings, endsWithBlank), (std::set<int>{104, 106, 147, 179, 181}));
+    EXPECT_EQ(idsWhere(englishStrings, endsWithBlank),
+              (std::set<int>{104, 106, 142, 147, 179, 181}));
     EXPECT_EQ(en(142), u16(u"Enter a page number or a page range. For example, 100 or 10-20 "));
     EXPECT_EQ(es(104), u16(u"Versi\u00F3n: "));
 }
