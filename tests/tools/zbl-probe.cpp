@@ -270,7 +270,8 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The program's own memory settings, so that the probe runs as the program does.
+    // The program's own process settings, so that the probe runs as the program does.
+    ignoreFileSizeSignal();
     keepHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQt);
