@@ -49,6 +49,12 @@ QT_BEGIN_NAMESPACE
 static void PrintTo(const QPoint& p, std::ostream* os) {
     *os << '(' << p.x() << ", " << p.y() << ')';
 }
+static void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << 'x' << s.height();
+}
+static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << '(' << r.x() << ", " << r.y() << ") " << r.width() << 'x' << r.height();
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -628,11 +634,13 @@ TEST_F(SheetEditing, PictureLabelsTakeSizesTheProjectFileCanHold) {
     typeAndEnter(ui->Edit1, QStringLiteral("-270000"));
     EXPECT_EQ(qr->x(), window->mmToPxX(-270000));
 
-    // A size that rounds to 0 mm shows empty boxes.
+    // The smallest size, a pixel (0.27 mm), shows what gives a pixel again, never an empty box.
     qr->resize(1, 1);
     window->showLabelProperties(qr);
-    EXPECT_EQ(ui->Edit7->text(), QString());
-    EXPECT_EQ(ui->Edit8->text(), QString());
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("0.3"));
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("0.3"));
+    typeAndEnter(ui->Edit8, QStringLiteral("0.3"));
+    EXPECT_EQ(qr->size(), QSize(1, 1));
     EXPECT_TRUE(uncaught.empty());
 }
 
@@ -691,10 +699,10 @@ TEST_F(SheetEditing, TheMillimetreBoxesTakeADecimalComma) {
             EXPECT_EQ(row.box->text(), QStringLiteral("30.5"));
         }
     }
-    // A picture's size shows in whole millimetres.
+    // Selected again, a picture's size shows with the decimal that gives its 111 pixels.
     pressLabel(number);
     pressLabel(picture);
-    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30.5"));
 
     // The boxes that count take digits only: a thousand typed with a separator is a thousand.
     pressLabel(number);
@@ -842,8 +850,9 @@ TEST_F(SheetEditing, AResizedQrLabelStillReads) {
     drag(handle(6), QPoint(3, 3), QPoint(120, 90), 6);
     EXPECT_EQ(qr->geometry(), QRect(100, 100, 109 + 120, 109 + 90));
     EXPECT_EQ(handle(6)->pos(), QPoint(100 + 229 - 3, 100 + 199 - 3));
-    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(229)));
-    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(199)));
+    // 62.86 by 54.62 mm.
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("62.9"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("54.6"));
     EXPECT_TRUE(window->TimerQR->isActive());
     EXPECT_TRUE(window->isModified());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerQR->isActive(); }, 5000));
@@ -1466,17 +1475,14 @@ TEST_F(SheetEditing, AHandleDragFillsThePositionAndSizeBoxes) {
     ASSERT_EQ(qr->geometry(), bounds);
     EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(140)));
     EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(160)));
-    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(169)));
-    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(149)));
-    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+    // 46.39 by 40.90 mm: 46 would be 168 pixels, 41 is 149.
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("46.4"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("41"));
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit8, ui->Edit7}) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(qr->pos(), bounds.topLeft());
+        EXPECT_EQ(qr->geometry(), bounds);
     }
-    // The size boxes hold whole millimetres: Enter gives the label that size.
-    ui->Edit8->setFocus();
-    QTest::keyClick(ui->Edit8, Qt::Key_Return);
-    EXPECT_EQ(qr->width(), window->mmToPxX(ui->Edit8->text().toInt()));
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(uncaught.empty());
 }
