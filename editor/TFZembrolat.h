@@ -516,6 +516,9 @@ private:
     std::function<void()> guarded(void (TFZembrolat::*handler)());
     // A property box whose text a command (Paste, Cut, Delete) changed: commits it to the label.
     void commitChangedBox(QLineEdit* box);
+    // Pastes the system clipboard into a box. False when the box refuses what is pasted (a word in
+    // a box of digits): it says so, and the box, the label and the document stay as they were.
+    bool pasteIntoBox(QLineEdit* box);
 };
 
 // A caption with accelerator marks as a plain label shows it: "&&" is one "&", a lone "&" goes.
