@@ -75,8 +75,8 @@ public:
     // Puts every text of the window in the current interface language.
     void applyLanguage();
     // Captions and visible controls of the property panel for a label kind: image and QR labels
-    // (2, 3) have a height and width in whole millimetres and no font, colour, alignment or
-    // slant; the text kinds have prefix and suffix and all of those.
+    // (2, 3) have a height and width in millimetres and no font, colour, alignment or slant; the
+    // text kinds have prefix and suffix and all of those.
     void setPropertyCaptionsForType(int kind);
     // The project file's name without folder and extension (the untitled name for a new document);
     // also the print job's title.
@@ -516,6 +516,9 @@ private:
     std::function<void()> guarded(void (TFZembrolat::*handler)());
     // A property box whose text a command (Paste, Cut, Delete) changed: commits it to the label.
     void commitChangedBox(QLineEdit* box);
+    // Pastes the system clipboard into a box. False when the box refuses what is pasted (a word in
+    // a box of digits): it says so, and the box, the label and the document stay as they were.
+    bool pasteIntoBox(QLineEdit* box);
 };
 
 // A caption with accelerator marks as a plain label shows it: "&&" is one "&", a lone "&" goes.

@@ -14,7 +14,9 @@
 
 #include "ui_TFZembrolat.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <algorithm>
 #include <utility>
@@ -110,9 +112,24 @@ void TFZembrolat::Copiar1Click() {
     }
 }
 
+bool TFZembrolat::pasteIntoBox(QLineEdit* box) {
+    const bool somethingToPaste =
+        !QGuiApplication::clipboard()->text().isEmpty() || box->hasSelectedText();
+    // A box tells a change at the user's hand, even to the same text; its validator undoes one it
+    // refuses without a word.
+    bool taken = false;
+    const QMetaObject::Connection watch =
+        connect(box, &QLineEdit::textEdited, this, [&taken] { taken = true; });
+    box->paste();
+    disconnect(watch);
+    if (taken || !somethingToPaste) return true;
+    showMessageDialog(this, langText(89), QStringLiteral("ActualizaLabel()"));
+    return false;
+}
+
 void TFZembrolat::Pegar1Click() {
     if (QLineEdit* box = targetBox(focusedControl)) {
-        box->paste();
+        if (!pasteIntoBox(box)) return;
         commitChangedBox(box);
     } else {
         // A label, or no target at all (the last label was cut or deleted): the label clipboard,

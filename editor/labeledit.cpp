@@ -407,8 +407,8 @@ void TFZembrolat::PiruloMouseMove(QObject* sender, QMouseEvent* event) {
     resizeHandles->place(bounds.x(), bounds.y(), bounds.width(), bounds.height());
     label->setGeometry(bounds);
     showLabelPosition(label);
-    ui->Edit7->setText(formatWhole(pxToMmY(bounds.height())));
-    ui->Edit8->setText(formatWhole(pxToMmX(bounds.width())));
+    ui->Edit7->setText(sideMillimetresText(bounds.height(), scaleY));
+    ui->Edit8->setText(sideMillimetresText(bounds.width(), scaleX));
     // The picture is drawn again from the message loop, once for all the steps of a period.
     if (label->imagenEnBlanco)
         label->drawPlaceholder();

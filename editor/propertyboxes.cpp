@@ -19,6 +19,20 @@ std::optional<double> boxMillimetres(const QString& text) {
     return value;
 }
 
+QString sideMillimetresText(int32_t px, const SheetScale& scale) {
+    const double mm = scale.pxToMm(px);
+    // Four decimals tell pixels apart down to a ten-thousandth of a millimetre, far beyond any
+    // screen.
+    constexpr int mostDecimals = 4;
+    for (int decimals = 0; decimals <= mostDecimals; ++decimals) {
+        const QString text = formatDecimals(mm, decimals);
+        const std::optional<double> read = boxMillimetres(text);
+        if (read && scale.mmToPx(*read) == px) return text;
+    }
+    // A scale with a zero in it reads every text back as 0.
+    return formatOneDecimal(mm);
+}
+
 // Two defaults tell an integer from a text that is none.
 std::optional<int32_t> boxInteger(const QString& text) {
     const int32_t value = strToIntDef(text, 0);

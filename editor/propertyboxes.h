@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheet/pagelayout.h"
+
 #include <QChar>
 #include <QPoint>
 #include <QRect>
@@ -18,6 +20,13 @@
 // "." alone, a pasted word, "1.2.3", "12 mm") or out of the range of a double: such a text is
 // refused, never taken for the sheet's edge or for its leading digits.
 std::optional<double> boxMillimetres(const QString& text);
+
+// What a picture's height or width box shows for a side of px pixels on a screen of that scale:
+// its millimetres rounded to the fewest decimals that read back as the same pixels. Whole
+// millimetres where they do, one decimal (as X and Y show) where they do not, more only on a
+// screen whose pixels are smaller than a tenth of a millimetre. So a box committed as it shows
+// leaves the label as it is.
+QString sideMillimetresText(int32_t px, const SheetScale& scale);
 
 // The integer boxes (From, To, Increment, Digits, the slant, a picture's size): an optional sign
 // and decimal digits, or hexadecimal digits after "$", "x" or "0x". Nothing for any other text

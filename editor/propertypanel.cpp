@@ -66,9 +66,9 @@ QString boxValueText(const TFZembrolat& window, const MyLabel& label, const QLin
     if (box == ui.Edit5) return QString::number(label.digitos);
     if (box == ui.Edit6) return QString(label.completarCon);
     if (box == ui.Edit7)
-        return picture ? formatWhole(window.pxToMmY(label.height())) : label.textoPrevio;
+        return picture ? sideMillimetresText(label.height(), window.scaleY) : label.textoPrevio;
     if (box == ui.Edit8)
-        return picture ? formatWhole(window.pxToMmX(label.width())) : label.textoSig;
+        return picture ? sideMillimetresText(label.width(), window.scaleX) : label.textoSig;
     if (box == ui.Edit11) return QString::number(label.inclinacion / 10);
     return box ? box->text() : QString();
 }

@@ -273,7 +273,11 @@ QString formatG(double value) {
 }
 
 QString formatOneDecimal(double value) {
-    const QString text = formatRounded(value, 1);
+    return formatDecimals(value, 1);
+}
+
+QString formatDecimals(double value, int decimals) {
+    const QString text = formatRounded(value, decimals);
     return text.isEmpty() ? QStringLiteral("0") : text;
 }
 

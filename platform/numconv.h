@@ -35,6 +35,8 @@ QString formatG(double value);
 // halves away from zero, decided on the value's 15-significant-digit decimal form (so 0.15 gives
 // "0.2"). A value that rounds to 0 gives "0", never "-0".
 QString formatOneDecimal(double value);
+// As formatOneDecimal with up to decimals decimals (trailing zeros dropped).
+QString formatDecimals(double value, int decimals);
 // "#": whole number, rounded like formatOneDecimal; a value that rounds to 0 gives an empty text,
 // as the class library's "#" pattern does.
 QString formatWhole(double value);

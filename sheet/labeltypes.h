@@ -10,8 +10,8 @@ enum LabelType : int32_t {
     ltVariableQR = 3
 };
 
-// Image and QR labels show a picture, sized in whole millimetres and resized with handles; the
-// other kinds show text.
+// Image and QR labels show a picture, sized in millimetres and resized with handles; the other
+// kinds show text.
 constexpr bool isPictureKind(int32_t type) {
     return type == ltVariableImage || type == ltVariableQR;
 }

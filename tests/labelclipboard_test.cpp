@@ -295,6 +295,53 @@ TEST_F(LabelClipboard, PasteInAPropertyBoxCommitsTheText) {
     EXPECT_TRUE(uncaught.empty());
 }
 
+// A paste that a box refuses (a word in a box of digits or millimetres) says so with text 89 and
+// changes nothing: not the box, not the label or the sheet count, not the document. An empty
+// clipboard pastes nothing and says nothing.
+TEST_F(LabelClipboard, APasteThatABoxRefusesChangesNothing) {
+    MyLabel* picture = placeLabel(*window, ltVariableImage, QPoint(100, 100));
+    ASSERT_NE(picture, nullptr);
+    prompt.files.push_back(folder.filePath(QStringLiteral("refused.zbl")));
+    ui->Guardar1->trigger();
+    ASSERT_FALSE(window->isModified());
+    const QSize size = picture->size();
+
+    const auto paste = [this](QLineEdit* box, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        box->setFocus();
+        box->selectAll();
+        prompt.messages.clear();
+        key(Qt::Key_V);
+    };
+    paste(ui->Edit8, QStringLiteral("abc"));
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("30"));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text, langText(89));
+    EXPECT_EQ(picture->size(), size);
+    EXPECT_FALSE(window->isModified());
+
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->Edit10->setFocus();
+    QTest::keyClicks(ui->Edit10, QStringLiteral("12"));
+    prompt.files.push_back(folder.filePath(QStringLiteral("refused.zbl")));
+    ui->Guardar1->trigger();
+    ASSERT_FALSE(window->isModified());
+    paste(ui->Edit10, QStringLiteral("doce"));
+    EXPECT_EQ(ui->Edit10->text(), QStringLiteral("12"));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text, langText(89));
+    EXPECT_EQ(window->n_pliegos, 12u);
+    EXPECT_FALSE(window->isModified());
+
+    QApplication::clipboard()->clear();
+    ui->Edit10->deselect();
+    prompt.messages.clear();
+    key(Qt::Key_V);
+    EXPECT_EQ(ui->Edit10->text(), QStringLiteral("12"));
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
 // A key the window's commands take from every edit box goes to the box when the command would not
 // act from it.
 TEST_F(LabelClipboard, TheBoxesKeepTheirOwnTextKeys) {

@@ -7,6 +7,7 @@
 #include "editor/resizehandles.h"
 
 #include "platform/numconv.h"
+#include "platform/screen.h"
 #include "sheet/mylabel.h"
 #include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
@@ -48,6 +49,12 @@ static void PrintTo(const QString& text, std::ostream* os) {
 QT_BEGIN_NAMESPACE
 static void PrintTo(const QPoint& p, std::ostream* os) {
     *os << '(' << p.x() << ", " << p.y() << ')';
+}
+static void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << 'x' << s.height();
+}
+static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << '(' << r.x() << ", " << r.y() << ") " << r.width() << 'x' << r.height();
 }
 QT_END_NAMESPACE
 
@@ -628,11 +635,13 @@ TEST_F(SheetEditing, PictureLabelsTakeSizesTheProjectFileCanHold) {
     typeAndEnter(ui->Edit1, QStringLiteral("-270000"));
     EXPECT_EQ(qr->x(), window->mmToPxX(-270000));
 
-    // A size that rounds to 0 mm shows empty boxes.
+    // The smallest size, a pixel (0.27 mm), shows what gives a pixel again, never an empty box.
     qr->resize(1, 1);
     window->showLabelProperties(qr);
-    EXPECT_EQ(ui->Edit7->text(), QString());
-    EXPECT_EQ(ui->Edit8->text(), QString());
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("0.3"));
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("0.3"));
+    typeAndEnter(ui->Edit8, QStringLiteral("0.3"));
+    EXPECT_EQ(qr->size(), QSize(1, 1));
     EXPECT_TRUE(uncaught.empty());
 }
 
@@ -691,10 +700,10 @@ TEST_F(SheetEditing, TheMillimetreBoxesTakeADecimalComma) {
             EXPECT_EQ(row.box->text(), QStringLiteral("30.5"));
         }
     }
-    // A picture's size shows in whole millimetres.
+    // Selected again, a picture's size shows with the decimal that gives its 111 pixels.
     pressLabel(number);
     pressLabel(picture);
-    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30.5"));
 
     // The boxes that count take digits only: a thousand typed with a separator is a thousand.
     pressLabel(number);
@@ -842,8 +851,9 @@ TEST_F(SheetEditing, AResizedQrLabelStillReads) {
     drag(handle(6), QPoint(3, 3), QPoint(120, 90), 6);
     EXPECT_EQ(qr->geometry(), QRect(100, 100, 109 + 120, 109 + 90));
     EXPECT_EQ(handle(6)->pos(), QPoint(100 + 229 - 3, 100 + 199 - 3));
-    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(229)));
-    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(199)));
+    // 62.86 by 54.62 mm.
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("62.9"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("54.6"));
     EXPECT_TRUE(window->TimerQR->isActive());
     EXPECT_TRUE(window->isModified());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerQR->isActive(); }, 5000));
@@ -1090,7 +1100,7 @@ NumberFields numberFields(const MyLabel& label) {
 // A text that does not read as a number in a box's range (a pasted word, an emptied box, a number
 // no field of a label holds) is refused with text 89, as a size out of range is: the label keeps
 // its value and the box shows that value again. Pasted with Ctrl+V (which commits at once) and
-// typed then Enter; each box takes only some of the texts (the digit boxes no letter).
+// typed then Enter; the digit boxes take no letter typed, and refuse a pasted word themselves.
 TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
     MyLabel* number = place(ltSequential, QPoint(150, 200));
     MyLabel* picture = place(ltVariableImage, QPoint(550, 300));
@@ -1120,14 +1130,16 @@ TEST_F(SheetEditing, ATextThatIsNoNumberIsRefused) {
                                        QStringLiteral("1.2.3"),
                                        QStringLiteral("1,2,3"),
                                        QStringLiteral("5-")};
-    const QStringList digitsPasted = {huge, QString()};
+    const QStringList digitsPasted = {huge, QString(), QStringLiteral("abc")};
     const QStringList digitsTyped = {huge, QString(), QStringLiteral("abc")};
     // Not more digits than a number is ever written with.
     const QStringList digitCountPasted = {QStringLiteral("99999999999"), QString(),
-                                          QStringLiteral("1001"), QStringLiteral("5000")};
+                                          QStringLiteral("1001"), QStringLiteral("5000"),
+                                          QStringLiteral("abc")};
     const QStringList digitCountTyped = {huge, QString(), QStringLiteral("abc"),
                                          QStringLiteral("5000")};
-    const QStringList sizePasted = {huge, QString(), QStringLiteral("1,234.5")};
+    const QStringList sizePasted = {huge, QString(), QStringLiteral("1,234.5"),
+                                    QStringLiteral("abc"), QStringLiteral("30 mm")};
     const QStringList sizeTyped = {huge, QString(), QStringLiteral("abc"), QStringLiteral("."),
                                    QStringLiteral("30,5,1")};
     const QStringList signedPasted = {
@@ -1385,6 +1397,10 @@ TEST_F(SheetEditing, TheSharedBoxesFollowTheSelectedLabelsKind) {
             QTest::keyClick(ui->Edit8, Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(ui->Edit8->text(), QStringLiteral("40"));
             EXPECT_EQ(picture->width(), window->mmToPxX(40));
+            // Refused with text 89, as a word pasted into any number box is.
+            ASSERT_EQ(prompt.messages.size(), 1u);
+            EXPECT_EQ(prompt.messages[0].text, langText(89));
+            prompt.messages.clear();
         }
     }
     EXPECT_TRUE(prompt.messages.empty());
@@ -1466,18 +1482,118 @@ TEST_F(SheetEditing, AHandleDragFillsThePositionAndSizeBoxes) {
     ASSERT_EQ(qr->geometry(), bounds);
     EXPECT_EQ(ui->Edit1->text(), formatOneDecimal(window->pxToMmX(140)));
     EXPECT_EQ(ui->Edit2->text(), formatOneDecimal(window->pxToMmY(160)));
-    EXPECT_EQ(ui->Edit8->text(), formatWhole(window->pxToMmX(169)));
-    EXPECT_EQ(ui->Edit7->text(), formatWhole(window->pxToMmY(149)));
-    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+    // 46.39 by 40.90 mm: 46 would be 168 pixels, 41 is 149.
+    EXPECT_EQ(ui->Edit8->text(), QStringLiteral("46.4"));
+    EXPECT_EQ(ui->Edit7->text(), QStringLiteral("41"));
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit8, ui->Edit7}) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(qr->pos(), bounds.topLeft());
+        EXPECT_EQ(qr->geometry(), bounds);
     }
-    // The size boxes hold whole millimetres: Enter gives the label that size.
-    ui->Edit8->setFocus();
-    QTest::keyClick(ui->Edit8, Qt::Key_Return);
-    EXPECT_EQ(qr->width(), window->mmToPxX(ui->Edit8->text().toInt()));
     EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(uncaught.empty());
+}
+
+// The Width= and Height= of each label of a saved project, in the file's order.
+std::vector<QSize> savedSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QStringList sections =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("[Etiqueta_"));
+    std::vector<QSize> sizes;
+    for (qsizetype i = 1; i < sections.size(); ++i) {
+        QSize size;
+        for (const QString& line : sections[i].split(QLatin1Char('\n'))) {
+            const QString value = line.trimmed();
+            if (value.startsWith(QStringLiteral("Width=")))
+                size.setWidth(value.mid(6).toInt());
+            else if (value.startsWith(QStringLiteral("Height=")))
+                size.setHeight(value.mid(7).toInt());
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// A picture label whose size is no whole number of millimetres, sized by typing and by a handle,
+// on the tests' screen and on a fine one (3840 pixels over 344 mm, where one decimal does not tell
+// every pixel apart). Selected again, its size stays as it is to the pixel, on the screen and in
+// the saved file, through Enter with nothing typed, leaving a box and a pasted word; the box
+// refuses the word with text 89 and keeps what it showed.
+TEST_F(SheetEditing, APicturesSizeStaysWhenItsBoxesAreNotChanged) {
+    const struct {
+        int pixels, millimetres;
+        QSize typed;   // 41.3 by 30.5 mm
+        QPoint dragBy; // the bottom-right handle of a new label, 30 by 30 mm
+        QSize dragged;
+    } screens[] = {
+        {1920, 527, {150, 111}, {13, 10}, {122, 119}},
+        {3840, 344, {461, 340}, {15, 6}, {350, 341}},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(testing::Message()
+                     << screen.pixels << " px over " << screen.millimetres << " mm");
+        setScreenGeometryOverride([&screen] {
+            return ScreenGeometry{screen.pixels, screen.millimetres};
+        });
+        openWindow();
+        MyLabel* typed = place(ltVariableQR, QPoint(100, 100));
+        ASSERT_NE(typed, nullptr);
+        typeAndEnter(ui->Edit8, QStringLiteral("41,3"));
+        typeAndEnter(ui->Edit7, QStringLiteral("30,5"));
+        ASSERT_EQ(typed->size(), screen.typed);
+        MyLabel* dragged = place(ltVariableImage, QPoint(100, 600));
+        ASSERT_NE(dragged, nullptr);
+        drag(handle(6), QPoint(3, 3), screen.dragBy);
+        ASSERT_EQ(dragged->size(), screen.dragged);
+        ASSERT_TRUE(prompt.messages.empty());
+
+        for (MyLabel* label : {typed, dragged}) {
+            SCOPED_TRACE(label == typed ? "typed" : "dragged");
+            pressLabel(label == typed ? dragged : typed);
+            pressLabel(label);
+            const QSize size = label->size();
+            for (QLineEdit* box : {ui->Edit7, ui->Edit8}) {
+                SCOPED_TRACE(box == ui->Edit7 ? "height" : "width");
+                const QString shown = box->text();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                EXPECT_EQ(label->size(), size);
+                // A Backspace that deletes nothing leaves the box pending; then the box is left.
+                box->setCursorPosition(0);
+                QTest::keyClick(box, Qt::Key_Backspace);
+                ASSERT_EQ(window->pendingEdit, box);
+                QTest::keyClick(box, Qt::Key_Tab);
+                ASSERT_NE(QApplication::focusWidget(), box);
+                EXPECT_EQ(label->size(), size);
+                EXPECT_EQ(box->text(), shown);
+
+                // A word, pasted with Ctrl+V into the height and from the Edit menu into the
+                // width.
+                QApplication::clipboard()->setText(QStringLiteral("abc"));
+                box->setFocus();
+                box->selectAll();
+                prompt.messages.clear();
+                if (box == ui->Edit7)
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                else
+                    ui->Pegar1->trigger();
+                EXPECT_EQ(label->size(), size);
+                EXPECT_EQ(box->text(), shown);
+                ASSERT_EQ(prompt.messages.size(), 1u);
+                EXPECT_EQ(prompt.messages[0].text, langText(89));
+                QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(label->size(), size);
+            }
+        }
+        const QString file = folder.filePath(QStringLiteral("sizes-%1.zbl").arg(screen.pixels));
+        prompt.files.push_back(file);
+        prompt.messages.clear();
+        ui->Guardar1->trigger();
+        ASSERT_FALSE(window->isModified());
+        EXPECT_EQ(savedSizes(file), (std::vector<QSize>{screen.typed, screen.dragged}));
+        EXPECT_TRUE(prompt.messages.empty());
+    }
     EXPECT_TRUE(uncaught.empty());
 }
 

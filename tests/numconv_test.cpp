@@ -362,6 +362,22 @@ TEST(FormatOneDecimal, RoundsHalfAwayAndDropsAZeroDecimal) {
         EXPECT_EQ(formatOneDecimal(c.value), QString::fromLatin1(c.expected)) << c.value;
 }
 
+TEST(FormatDecimals, RoundsHalfAwayToTheDecimalsAskedAndDropsZeroDecimals) {
+    const struct {
+        double value;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {0.447916, 2, "0.45"}, {1.2541, 2, "1.25"},     {0.125, 2, "0.13"}, {-0.125, 2, "-0.13"},
+        {31.35, 2, "31.35"},   {2.6745, 3, "2.675"},    {2.0, 3, "2"},      {2.5, 0, "3"},
+        {0.0004, 3, "0"},      {-0.0004, 3, "0"},       {9.99951, 3, "10"}, {12.25, 1, "12.3"},
+        {30.0104, 2, "30.01"}, {30.0104, 4, "30.0104"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatDecimals(c.value, c.decimals), QString::fromLatin1(c.expected))
+            << c.value << " to " << c.decimals;
+}
+
 TEST(FormatWhole, RoundsHalfAwayAndShowsNothingForZero) {
     struct Case {
         double value;

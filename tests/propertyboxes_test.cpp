@@ -4,9 +4,12 @@
 
 #include "editor/propertyboxes.h"
 #include "editor/resizehandles.h"
+#include "platform/numconv.h"
 #include "sheet/printorder.h"
+#include "sheet/projectfile.h"
 
 #include <QRect>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -129,6 +132,54 @@ TEST(PropertyBoxes, MillimetresReadOnlyAWholeNumberWithAPoint) {
     };
     for (const auto& [typed, mm] : cases)
         EXPECT_EQ(boxMillimetres(typed), mm) << typed.toStdString();
+}
+
+// A picture's size box shows its millimetres with the fewest decimals that read back as its own
+// pixels, so that the box committed as it shows leaves the label's size alone. Every side up to
+// 3000 pixels and a spread beyond to the longest a project file holds, on an ordinary screen (1920
+// pixels over 508 mm, 96 dpi), on the tests' screen (1920 over 527) and on a fine one (a 15.6" 4K
+// screen, 3840 over 344 mm, where one decimal is not always enough).
+TEST(PropertyBoxes, ASizeBoxShowsMillimetresThatReadBackAsTheSamePixels) {
+    const struct { int pixels, millimetres; } screens[] = {{1920, 508}, {1920, 527}, {3840, 344}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(testing::Message()
+                     << screen.pixels << " px over " << screen.millimetres << " mm");
+        const SheetScale scale{screen.pixels, screen.millimetres};
+        for (int px = 1; px <= maxLabelSidePx; px += px < 3000 ? 1 : 97) {
+            const QString text = sideMillimetresText(px, scale);
+            // Read as the box reads it, the same pixels.
+            const std::optional<double> read = boxMillimetres(text);
+            ASSERT_TRUE(read.has_value()) << px << " px: " << text.toStdString();
+            ASSERT_EQ(std::lround(*read * screen.pixels / screen.millimetres), px)
+                << text.toStdString();
+            // The millimetres rounded, to no more decimals than it takes.
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            const int decimals = point < 0 ? 0 : int(text.size() - point - 1);
+            const double mm = double(screen.millimetres) * px / screen.pixels;
+            ASSERT_NEAR(*read, mm, 0.5 * std::pow(10.0, -decimals) + 1e-9) << px;
+            if (decimals > 0) {
+                const QString shorter = formatDecimals(mm, decimals - 1);
+                ASSERT_NE(std::lround(shorter.toDouble() * screen.pixels / screen.millimetres), px)
+                    << px << " px: " << text.toStdString() << " where " << shorter.toStdString()
+                    << " would do";
+            }
+            ASSERT_LE(decimals, screen.pixels / screen.millimetres < 10 ? 1 : 2) << px;
+        }
+    }
+    // Worked out by hand.
+    const struct {
+        int pixels, millimetres, px;
+        const char* shown;
+    } cases[] = {
+        {1920, 527, 109, "30"},    {1920, 527, 111, "30.5"},  {1920, 527, 150, "41.2"},
+        {1920, 527, 122, "33.5"},  {1920, 527, 1, "0.3"},     {1920, 508, 378, "100"},
+        {1920, 508, 115, "30.4"},  {3840, 344, 335, "30"},    {3840, 344, 5, "0.45"},
+        {3840, 344, 350, "31.35"}, {3840, 344, 341, "30.55"}, {3840, 344, 340, "30.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sideMillimetresText(c.px, SheetScale{c.pixels, c.millimetres}),
+                  QString::fromLatin1(c.shown))
+            << c.px << " px at " << c.pixels << "/" << c.millimetres;
 }
 
 TEST(PropertyBoxes, IntegerBoxesReadOnlyWholeIntegersOfTheirType) {
