@@ -281,10 +281,6 @@ QString formatDecimals(double value, int decimals) {
     return text.isEmpty() ? QStringLiteral("0") : text;
 }
 
-QString formatWhole(double value) {
-    return formatRounded(value, 0);
-}
-
 int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return -1;
     int64_t product = int64_t(a) * int64_t(b);

@@ -37,9 +37,6 @@ QString formatG(double value);
 QString formatOneDecimal(double value);
 // As formatOneDecimal with up to decimals decimals (trailing zeros dropped).
 QString formatDecimals(double value, int decimals);
-// "#": whole number, rounded like formatOneDecimal; a value that rounds to 0 gives an empty text,
-// as the class library's "#" pattern does.
-QString formatWhole(double value);
 
 // a * b / c with a 64-bit product, rounded half away from zero; -1 when c is 0 or when the result
 // does not fit in 32 bits.

@@ -378,30 +378,6 @@ TEST(FormatDecimals, RoundsHalfAwayToTheDecimalsAskedAndDropsZeroDecimals) {
             << c.value << " to " << c.decimals;
 }
 
-TEST(FormatWhole, RoundsHalfAwayAndShowsNothingForZero) {
-    struct Case {
-        double value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {0.0, ""},
-        {0.4, ""},
-        {-0.4, ""},
-        {0.5, "1"},
-        {-0.5, "-1"},
-        {1.5, "2"},
-        {2.5, "3"},
-        {-2.5, "-3"},
-        {30.0, "30"},
-        {29.49, "29"},
-        {99.5, "100"},
-        {7.9375, "8"},
-        {1e15, "1000000000000000"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(formatWhole(c.value), QString::fromLatin1(c.expected)) << c.value;
-}
-
 TEST(MulDiv, RoundsHalfAwayFromZeroWithA64BitProduct) {
     struct Case {
         int32_t a, b, c, expected;
@@ -470,5 +446,4 @@ TEST(NumberConversions, IgnoreALocaleWithADecimalComma) {
     EXPECT_EQ(formatG(12.25), QStringLiteral("12.25"));
     EXPECT_EQ(formatG(1.5e-7), QStringLiteral("1.5e-07"));
     EXPECT_EQ(formatOneDecimal(1234.56), QStringLiteral("1234.6"));
-    EXPECT_EQ(formatWhole(1234.56), QStringLiteral("1235"));
 }
