@@ -705,6 +705,16 @@ TEST_F(SheetEditing, TheMillimetreBoxesTakeADecimalComma) {
     pressLabel(picture);
     EXPECT_EQ(ui->Edit7->text(), QStringLiteral("30.5"));
 
+    // 30.4 mm is 110.76 pixels on the tests' screen (1920 pixels over 527 mm): taken to the
+    // nearest pixel, not cut short to 110.
+    typeAndEnter(ui->Edit7, QStringLiteral("30,4"));
+    typeAndEnter(ui->Edit8, QStringLiteral("30.4"));
+    EXPECT_EQ(picture->size(), QSize(111, 111));
+    pressLabel(number);
+    typeAndEnter(ui->Edit1, QStringLiteral("30,4"));
+    typeAndEnter(ui->Edit2, QStringLiteral("30,4"));
+    EXPECT_EQ(number->pos(), QPoint(111, 111));
+
     // The boxes that count take digits only: a thousand typed with a separator is a thousand.
     pressLabel(number);
     for (const char* thousand : {"1.000", "1,000"}) {
