@@ -20,11 +20,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <optional>
 #include <ostream>
 
@@ -127,25 +125,6 @@ TEST(IniFile, ReadsOnlySmallRegularFiles) {
     }
     EXPECT_LT(clock.elapsed(), 2000) << "a FIFO is never waited on";
 }
-
-// Files may grow only up to limit bytes while this lives; a write past it fails with EFBIG
-// instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const rlimit lower{limit, saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit saved{};
-};
 
 // A save that fails at any step, from making the new file to writing all of it, says which
 // failure it was and leaves the old file whole, with nothing beside it.

@@ -22,6 +22,8 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <csignal>
+
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
     panel->resize(1200, 1600);
@@ -40,6 +42,26 @@ int FakeLabelHost::mmToPxX(double mm) const {
 
 QString testDataPath(const QString& name) {
     return QStringLiteral(ZBL_TEST_DATA "/") + name;
+}
+
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QImage noisePicture(QSize size, uint32_t seed) {
+    QImage noise(size, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    return noise;
 }
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
@@ -177,6 +199,18 @@ void chooseFromContextMenu(QLineEdit* box, const QString& command) {
     }
     menu->close();
     ADD_FAILURE() << "no command " << command.toStdString() << " in the pop-up menu";
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit lower{limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lower);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 AsAnotherUser::AsAnotherUser() : root(geteuid() == 0) {

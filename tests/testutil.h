@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+#include <sys/resource.h>
+
 class QLineEdit;
 #include <optional>
 
@@ -60,8 +62,30 @@ private:
     const bool root;
 };
 
+// Files may grow only up to limit bytes while this lives; a write past it fails with EFBIG
+// instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+};
+
+// The names in a folder, hidden ones too, in order.
+QStringList folderEntries(const QString& folder);
+// The bytes of a file; "<unreadable>" when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
+
+// A picture of pixels that look random (the same for the same seed), which no lossless
+// compression makes smaller.
+QImage noisePicture(QSize size, uint32_t seed);
 
 // The box around the pixels of image that are not white; empty when all are.
 QRect nonWhiteBox(const QImage& image);
