@@ -29,7 +29,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -126,12 +128,26 @@ private:
     bool released = false;
 };
 
-// The message of a failure inside the job.
+// The message of a failure inside the job. Memory that ran out is told in the system's words.
 QString printFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return langText(95) + QLatin1Char('\n') + systemErrorLangText(ENOMEM);
+    } catch (...) {
+    }
     const FailureMessage message = failureMessage(failure);
     if (message.kind == FailureMessage::Kind::Other)
         return langText(95) + QStringLiteral("\n\n") + getLastErrorText();
     return langText(95) + QLatin1Char('\n') + message.text;
+}
+
+// What the printer says of its last failure, with the system's reason in the interface language.
+QString printerFailureText(const Printer& printer) {
+    QString text = printer.lastError();
+    if (printer.lastErrorNumber() != 0)
+        text += QStringLiteral("\n\n") + systemErrorLangText(printer.lastErrorNumber());
+    return text;
 }
 
 } // namespace
@@ -312,17 +328,21 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
 
         // The pages sent so far are printed, after a cancel too.
         if (printer.isPrinting() && !printer.endJob())
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
     } catch (...) {
-        const QString message = printFailureText(std::current_exception());
+        QString message;
+        try {
+            message = printFailureText(std::current_exception());
+        } catch (...) {
+            message = langText(95);
+        }
+        // A failed run sends nothing and writes nothing: its pages may be cut short, and a PDF
+        // file of the user's stays as it was. Its job is let go at once, since ending it may
+        // fail again as the run did (memory running out).
+        printer.abortJob();
         background.reset();
         if (labelsOff) labelsOff->release();
         restoreProgressPanel(progress);
-        // What was drawn is still sent; a job that cannot even end is dropped.
-        if (printer.isPrinting()) {
-            printer.endJob();
-            if (printer.isPrinting()) printer.abortJob();
-        }
         try {
             showMessageDialog(this, message, langText(41));
         } catch (const std::exception& e) {
@@ -339,8 +359,10 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
 bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
                             const PrintBitmap* background) {
     if (pageStarted) {
+        // A page that cannot go out is told as a job that cannot be finished: what failed, and
+        // the system's reason.
         if (!printer.newPage())
-            throw Exception(langText(92) + QStringLiteral("\n\n") + printer.lastError());
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
     } else {
         // The job starts with its first page: a run that prints nothing opens no job (which
         // would come out as one blank page).
@@ -350,10 +372,10 @@ bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
         case JobStart::Cancelled:
             return false;
         case JobStart::Failed:
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
         }
         if (!printer.isPrinting() || !printer.painter())
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printer.lastError());
+            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
     }
     pageStarted = true;
     // Every picture, the background included, goes through PrintBitmap, which prints it lossless

@@ -8,17 +8,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,12 +98,108 @@ QString cupsError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// Makes a new file whose name is stem, six random letters or digits and ending, one that no file
+// has, with mode less the umask, and opens it for writing. -1 with errno set when none can be
+// made.
+int createNewFile(const QString& stem, const QString& ending, mode_t mode, QString* name) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate = stem;
+        for (int i = 0; i < 6; ++i)
+            candidate += QLatin1Char(
+                kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        candidate += ending;
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The file a path names, through every link to the file the last one names (which need not be
+// there yet). As the system does, no more than 40 links are followed.
+QString followLinks(QString path) {
+    for (int i = 0; i < 40; ++i) {
+        const QFileInfo info(path);
+        if (!info.isSymLink()) break;
+        path = info.symLinkTarget();
+    }
+    return path;
+}
+
+// A file renamed in a folder stays renamed after a crash only once the folder is on the disk.
+void syncFolderOf(const QString& file) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The name a size typed by the user goes by, as Qt names a custom size.
 QString typedPaperName(QSizeF mm) {
     return QStringLiteral("Custom (%1mm x %2mm)").arg(mm.width()).arg(mm.height());
 }
 
 } // namespace
+
+// The file a job writes into. Every write goes straight to the system, so that one it refuses (a
+// full disk, a file size limit) fails there and then with its reason; Qt's own files can take a
+// short write for a whole one. After a failure every write fails: a PDF file with a hole in it
+// is no PDF file.
+class Printer::Output : public QIODevice {
+public:
+    explicit Output(int fd) : fd(fd) {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    ~Output() override {
+        if (fd >= 0) ::close(fd);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool isSequential() const override { return true; }
+    // errno of the first write (or close) that failed; 0 while none has.
+    int failure() const { return errorNumber; }
+    // Closes the file, with sync first putting all of it on the disk. False (see failure) when
+    // anything written did not get there.
+    bool finish(bool sync) {
+        if (fd >= 0) {
+            if (sync && errorNumber == 0 && ::fsync(fd) != 0) errorNumber = errno;
+            if (::close(fd) != 0 && errorNumber == 0) errorNumber = errno;
+            fd = -1;
+        }
+        QIODevice::close();
+        return errorNumber == 0;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (errorNumber != 0 || fd < 0) return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t written = ::write(fd, data + done, size_t(size - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                errorNumber = written < 0 ? errno : EIO;
+                return -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    int fd;
+    int errorNumber = 0;
+};
 
 QString pdfPrinterName() {
     return QStringLiteral("Zembrolat PDF");
@@ -255,8 +356,12 @@ PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF&
 Printer::Printer() : prompt(askPdfFileName) {}
 
 Printer::~Printer() {
-    // A job still running when the printer goes is not worth sending half done.
-    abortJob();
+    // A job still running when the printer goes is not worth sending half done. Nothing may
+    // leave a destructor, not even a failure to let go of a job.
+    try {
+        abortJob();
+    } catch (...) {
+    }
 }
 
 bool Printer::select(const QString& name) {
@@ -455,6 +560,7 @@ bool Printer::isPrinting() const {
 
 JobStart Printer::beginJob(const QString& title) {
     error.clear();
+    errorNumber = 0;
     jobId = 0;
     if (isPrinting()) {
         error = QStringLiteral("A print job is already running.");
@@ -465,11 +571,48 @@ JobStart Printer::beginJob(const QString& title) {
         return JobStart::Failed;
     }
 
-    QString file;
+    QString named; // the file the user knows the job by
+    int fd = -1;
+    QString written; // the file written, when it is one of ours
+    QString target;  // the file a complete job takes the place of
     if (pdf) {
-        file = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
-        if (file.isEmpty()) return JobStart::Cancelled;
-        if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
+        named = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
+        if (named.isEmpty()) return JobStart::Cancelled;
+        if (QFileInfo(named).suffix().isEmpty()) named += QStringLiteral(".pdf");
+        const QString file = followLinks(QFileInfo(named).absoluteFilePath());
+        const QByteArray encoded = QFile::encodeName(file);
+        struct stat st {};
+        const bool exists = ::stat(encoded.constData(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) {
+            // A device or a pipe takes the pages as they come; there is no file to keep.
+            fd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) {
+                errorNumber = errno;
+                error = QStringLiteral("Cannot write the file %1.")
+                            .arg(QDir::toNativeSeparators(named));
+                return JobStart::Failed;
+            }
+        } else {
+            // A file the user may not write is not replaced either.
+            if (exists && ::faccessat(AT_FDCWD, encoded.constData(), W_OK, AT_EACCESS) != 0) {
+                errorNumber = errno;
+                error = QStringLiteral("Cannot write the file %1.")
+                            .arg(QDir::toNativeSeparators(named));
+                return JobStart::Failed;
+            }
+            // The pages go into a new file beside it, which takes its place once it is complete:
+            // until then the old file stays as it was.
+            fd = createNewFile(file + QLatin1Char('.'), QString(), 0666, &written);
+            if (fd < 0) {
+                errorNumber = errno;
+                error = QStringLiteral("No new file can be made beside %1.")
+                            .arg(QDir::toNativeSeparators(named));
+                return JobStart::Failed;
+            }
+            // As the file was: its permissions stay.
+            if (exists) ::fchmod(fd, st.st_mode & 07777);
+            target = file;
+        }
     } else {
         // Ask the queue now: a job that cannot be sent should fail before any page is drawn.
         cups_dest_t* dest =
@@ -494,30 +637,22 @@ JobStart Printer::beginJob(const QString& title) {
         }
         // The job is drawn into a PDF file of our own and handed to CUPS at the end, so that
         // an aborted job never reaches the queue and a refused one is reported.
-        QTemporaryFile temp(QDir::temp().filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            error = QStringLiteral("Cannot create a temporary file in %1: %2")
-                        .arg(QDir::tempPath(), temp.errorString());
+        fd = createNewFile(QDir::temp().filePath(QStringLiteral("zembrolat-job-")),
+                           QStringLiteral(".pdf"), 0600, &written);
+        if (fd < 0) {
+            errorNumber = errno;
+            error = QStringLiteral("Cannot create a temporary file in %1.")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()));
             return JobStart::Failed;
         }
-        file = temp.fileName();
+        named = written;
     }
 
-    // The file is ours, not the PDF writer's: only its error state tells that what was written
-    // reached the disk.
-    jobFile = file;
+    jobFile = QFile::encodeName(written);
+    jobTarget = target;
+    jobName = named;
     jobTitle = title;
-    jobOutput = std::make_unique<QFile>(file);
-    if (!jobOutput->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("Cannot write the file %1: %2")
-                    .arg(QDir::toNativeSeparators(file), jobOutput->errorString());
-        jobOutput.reset();
-        // A file of the user's that could not be opened is left alone; our temporary one goes.
-        if (!pdf) QFile::remove(file);
-        jobFile.clear();
-        return JobStart::Failed;
-    }
+    jobOutput = std::make_unique<Output>(fd);
     jobDevice = std::make_unique<QPdfWriter>(jobOutput.get());
     jobDevice->setResolution(dpi);
     QPageLayout layout(size, qtOrientation(pageOrientation), QMarginsF(), QPageLayout::Point);
@@ -527,7 +662,7 @@ JobStart Printer::beginJob(const QString& title) {
     jobDevice->setCreator(QStringLiteral("Zembrolat"));
     jobPainter = std::make_unique<QPainter>();
     if (!jobPainter->begin(jobDevice.get())) {
-        error = QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(file));
+        error = QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(named));
         dropJob();
         return JobStart::Failed;
     }
@@ -546,61 +681,94 @@ JobStart Printer::beginJob(const QString& title) {
     }
     // A job with no page drawn still has one.
     jobPages = 1;
-    if (pdf) pdfPath = file;
+    if (pdf) pdfPath = named;
     return JobStart::Started;
 }
 
 bool Printer::newPage() {
-    if (!isPrinting() || !jobDevice->newPage()) return false;
+    if (!isPrinting()) return false;
+    if (pageOutputHook) pageOutputHook();
+    // The engine puts the finished page out now; a write refused on the way is its failure.
+    if (!jobDevice->newPage() || jobOutput->failure() != 0) {
+        errorNumber = jobOutput->failure();
+        error = QStringLiteral("The print file %1 could not be written.")
+                    .arg(QDir::toNativeSeparators(jobName));
+        return false;
+    }
     ++jobPages;
     return true;
 }
 
 bool Printer::endJob() {
+    errorNumber = 0;
     if (!isPrinting()) {
         error = QStringLiteral("No print job is running.");
         return false;
     }
-    bool written = jobPainter->end();
+    bool written = false;
+    try {
+        if (pageOutputHook) pageOutputHook();
+        written = jobPainter->end();
+    } catch (...) {
+        // The engine could not finish the file (memory ran out): nothing of it is kept.
+        dropJob();
+        throw;
+    }
     jobPainter.reset();
     jobDevice.reset();
-    // A write that failed on the way (a full disk) leaves its error; closing flushes the rest.
-    QString writeError;
-    if (jobOutput->error() != QFileDevice::NoError) writeError = jobOutput->errorString();
-    jobOutput->close();
-    if (writeError.isEmpty() && jobOutput->error() != QFileDevice::NoError)
-        writeError = jobOutput->errorString();
+    // The file takes the place of the user's only once all of it is on the disk; a queue's file
+    // is read at once.
+    written = jobOutput->finish(!jobTarget.isEmpty()) && written;
+    const int failure = jobOutput->failure();
     jobOutput.reset();
-    if (!writeError.isEmpty()) written = false;
-    bool ok = written;
     if (!written) {
+        errorNumber = failure;
         error = QStringLiteral("The print file %1 could not be completed.")
-                    .arg(QDir::toNativeSeparators(jobFile));
-        if (!writeError.isEmpty()) error += QLatin1Char(' ') + writeError;
+                    .arg(QDir::toNativeSeparators(jobName));
+        dropJob();
+        return false;
     }
-    if (!pdf) {
-        if (written) ok = sendToQueue();
-        QFile::remove(jobFile);
-    } else if (!written) {
-        QFile::remove(jobFile);
+    if (!jobTarget.isEmpty()) {
+        if (::rename(jobFile.constData(), QFile::encodeName(jobTarget).constData()) != 0) {
+            errorNumber = errno;
+            error = QStringLiteral("The print file %1 could not take the place of the old one.")
+                        .arg(QDir::toNativeSeparators(jobName));
+            dropJob();
+            return false;
+        }
+        // The file is the user's now.
+        jobFile.clear();
+        syncFolderOf(jobTarget);
     }
-    jobFile.clear();
+    const bool ok = pdf || sendToQueue();
+    dropJob();
     return ok;
 }
 
 void Printer::abortJob() {
-    if (!jobPainter && !jobDevice && !jobOutput) return;
+    if (!jobPainter && !jobDevice && !jobOutput && jobFile.isEmpty()) return;
     dropJob();
     if (pdf) pdfPath.clear();
 }
 
 void Printer::dropJob() {
-    if (jobPainter && jobPainter->isActive()) jobPainter->end();
+    if (jobPainter && jobPainter->isActive()) {
+        try {
+            if (pageOutputHook) pageOutputHook();
+            jobPainter->end();
+        } catch (...) {
+            // The engine could not even end (memory ran out): it is not asked again, and the
+            // painter lets it go as it is.
+            if (QPaintEngine* engine = jobPainter->paintEngine()) engine->setActive(false);
+        }
+    }
     jobPainter.reset();
     jobDevice.reset();
     jobOutput.reset();
-    if (!jobFile.isEmpty()) QFile::remove(jobFile);
+    // Only a file of ours, never the user's: a new file beside it, or a queue's temporary file.
+    if (!jobFile.isEmpty()) ::unlink(jobFile.constData());
     jobFile.clear();
+    jobTarget.clear();
 }
 
 bool Printer::sendToQueue() {
@@ -610,9 +778,8 @@ bool Printer::sendToQueue() {
          jobOptions(destinationOptions, jobMedia().toUtf8(), pageOrientation, copyCount,
                     collateCopies, jobPages))
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
-    jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(),
-                           QFile::encodeName(jobFile).constData(), jobTitle.toUtf8().constData(),
-                           count, options);
+    jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), jobFile.constData(),
+                           jobTitle.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);
     if (jobId <= 0) {
         jobId = 0;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <utility>
 
-class QFile;
 class QPainter;
 class QPdfWriter;
 class QPrinter;
@@ -183,23 +182,37 @@ public:
     // when no job runs. The origin stays for every page while the caller keeps its own
     // transformations between save() and restore().
     QPainter* painter() const { return jobPainter.get(); }
+    // False (see lastError) when the page just finished could not be written; the job cannot be
+    // finished then.
     bool newPage();
-    // Ends the job: a queue receives it now, a PDF file is complete. False (see lastError) when
-    // the job could not be finished or sent.
+    // Ends the job: a queue receives it now, a PDF file is complete. A PDF file is written beside
+    // the file named (through its links) and takes that file's place, keeping its permissions,
+    // only once all of it is on the disk; until then a file that was there stays as it was (a
+    // device named is written into as the pages come). False
+    // (see lastError) when the job could not be finished or sent. What the engine throws while
+    // finishing (memory running out) comes through, the job dropped.
     bool endJob();
-    // Ends the job without printing it: nothing reaches the queue, the PDF file is removed.
+    // Ends the job without printing it: nothing reaches the queue or the PDF file. Never throws.
     void abortJob();
     QString lastError() const { return error; }
+    // The system's error number of the last failure (errno), 0 when it had none.
+    int lastErrorNumber() const { return errorNumber; }
     // The CUPS job id of the last job sent, 0 when none.
     int lastJobId() const { return jobId; }
     // The file the last PDF job wrote.
     QString lastPdfPath() const { return pdfPath; }
+
+    // Tests: called where the job's PDF engine puts a page out (a new page, the end of the job,
+    // a job dropped), before the engine does. It may throw, as the engine does when memory runs
+    // out.
+    void setPageOutputHook(std::function<void()> hook) { pageOutputHook = std::move(hook); }
 
 private:
     void applyPaper(const QPageSize& paper, int orientation, bool listed);
     // The job asks the queue for the paper by its exact size (not one the queue lists).
     bool exactPaper() const;
     bool sendToQueue();
+    // Lets go of the job and of the file it wrote, if one of ours; never throws.
     void dropJob();
 
     QString printerName;
@@ -220,15 +233,24 @@ private:
     QString presetPdfPath;
     FileNamePrompt prompt;
 
-    std::unique_ptr<QFile> jobOutput;
+    class Output;
+    std::unique_ptr<Output> jobOutput;
     std::unique_ptr<QPdfWriter> jobDevice;
     std::unique_ptr<QPainter> jobPainter;
-    QString jobFile;
+    // The file written when it is one of ours (a new one beside the user's, or a queue's
+    // temporary one), as the system names it; empty when the job writes into a device.
+    QByteArray jobFile;
+    // The user's file that the file written takes the place of once it is complete.
+    QString jobTarget;
+    // The file the job is known by in messages: the user's, or the queue's temporary one.
+    QString jobName;
     QString jobTitle;
     // The destination's options when the job started, and the pages drawn so far.
     JobOptions destinationOptions;
     int jobPages = 0;
     QString error;
+    int errorNumber = 0;
     int jobId = 0;
     QString pdfPath;
+    std::function<void()> pageOutputHook;
 };

@@ -192,6 +192,7 @@ constexpr TextPair spanishPairs[] = {
     {173, u"Error de entrada/salida"},
     {174, u"No es un directorio"},
     {175, u"Operaci\u00F3n no permitida"},
+    {185, u"No se puede asignar memoria"},
     // 162 to 164 for one file or sheet.
     {176, u"Un archivo omitido. Un archivo de proyecto no puede guardar su nombre (tiene un salto "
           u"de l\u00EDnea o no es UTF-8 v\u00E1lido):\n\n%1"},
@@ -378,6 +379,7 @@ constexpr TextPair englishPairs[] = {
     {173, u"Input/output error"},
     {174, u"Not a directory"},
     {175, u"Operation not permitted"},
+    {185, u"Cannot allocate memory"},
     // 162 to 164 for one file or sheet.
     {176, u"One file left out. A project file cannot hold its name (a line break, or not valid "
           u"UTF-8):\n\n%1"},
@@ -428,8 +430,9 @@ QString systemErrorLangText(int errorNumber) {
     static constexpr struct {
         int errorNumber;
         int id;
-    } reasons[] = {{EISDIR, 166}, {ENOENT, 167}, {EFBIG, 168}, {EACCES, 169},  {EROFS, 170},
-                   {ENOSPC, 171}, {EDQUOT, 172}, {EIO, 173},   {ENOTDIR, 174}, {EPERM, 175}};
+    } reasons[] = {{EISDIR, 166},  {ENOENT, 167}, {EFBIG, 168},  {EACCES, 169},
+                   {EROFS, 170},   {ENOSPC, 171}, {EDQUOT, 172}, {EIO, 173},
+                   {ENOTDIR, 174}, {EPERM, 175},  {ENOMEM, 185}};
     for (const auto& reason : reasons)
         if (reason.errorNumber == errorNumber) return langText(reason.id);
     return systemErrorText(errorNumber);

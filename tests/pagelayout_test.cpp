@@ -249,13 +249,7 @@ TEST(PrintBitmapDrawing, APdfStoresThePictureOnceAndLossless) {
         printerPage(dpi, printer.pageLayout().fullRectPixels(dpi).size(), QPoint());
 
     // Noise, which a JPEG would change, cut at a bottom margin so that only some rows print.
-    QImage noise(300, 800, QImage::Format_RGB32);
-    uint32_t state = 12345;
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            noise.setPixel(x, y, state >> 8);
-        }
+    const QImage noise = noisePicture(QSize(300, 800), 12345);
     const PrintBitmap background(noise, page, QMargins(1000, 1000, 1000, 5000));
     ASSERT_LT(background.sourceRows(), noise.height());
     {

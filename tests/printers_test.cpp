@@ -13,13 +13,16 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -449,6 +452,190 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
     EXPECT_TRUE(printer.endJob());
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+mode_t fileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A job over a PDF file that is there makes its new file beside it and puts it in place only once
+// it is complete: a job that is dropped, or whose writes the system refuses, leaves the old file
+// as it was, and nothing beside it. A file named through a link is the file the link names.
+TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
+    const mode_t oldUmask = ::umask(027);
+    const auto restoreUmask = qScopeGuard([oldUmask] { ::umask(oldUmask); });
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    // More than a small file size limit lets through, in one picture.
+    const QImage noise = noisePicture(QSize(200, 200), 7);
+
+    enum class Run { Complete, Dropped, WritesRefused };
+    const struct {
+        const char* what;
+        bool oldFile;
+        bool throughLink;
+        Run run;
+    } cases[] = {
+        {"a new file", false, false, Run::Complete},
+        {"a file that is there", true, false, Run::Complete},
+        {"a file named through a link", true, true, Run::Complete},
+        {"a new file, dropped", false, false, Run::Dropped},
+        {"a file that is there, dropped", true, false, Run::Dropped},
+        {"a file that is there, writes refused", true, false, Run::WritesRefused},
+        {"a file named through a link, writes refused", true, true, Run::WritesRefused},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString docs = folder.filePath(QStringLiteral("docs%1").arg(++n));
+        const QString links = folder.filePath(QStringLiteral("links%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(docs));
+        ASSERT_TRUE(QDir().mkpath(links));
+        const QString file = QDir(docs).filePath(QStringLiteral("labels.pdf"));
+        if (c.oldFile) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+        }
+        QString named = file;
+        if (c.throughLink) {
+            named = QDir(links).filePath(QStringLiteral("labels.pdf"));
+            ASSERT_TRUE(QFile::link(QStringLiteral("../docs%1/labels.pdf").arg(n), named));
+        }
+
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(named);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started)
+            << printer.lastError().toStdString();
+        printer.painter()->drawText(100, 100, QStringLiteral("new"));
+        switch (c.run) {
+        case Run::Complete:
+            ASSERT_TRUE(printer.newPage());
+            ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+            EXPECT_EQ(pdfPageCount(file), 2);
+            // A new file as any new file is made; the old file's permissions stay.
+            EXPECT_EQ(fileMode(file), c.oldFile ? 0604 : 0640);
+            break;
+        case Run::Dropped:
+            ASSERT_TRUE(printer.newPage());
+            printer.abortJob();
+            EXPECT_EQ(QFileInfo::exists(file), c.oldFile);
+            break;
+        case Run::WritesRefused: {
+            FileSizeLimit limit(20000);
+            printer.painter()->drawImage(QPoint(0, 200), noise);
+            EXPECT_FALSE(printer.newPage());
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << printer.lastError().toStdString();
+            EXPECT_FALSE(printer.endJob());
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << printer.lastError().toStdString();
+            EXPECT_TRUE(printer.lastError().contains(QDir::toNativeSeparators(named)))
+                << printer.lastError().toStdString();
+            break;
+        }
+        }
+        EXPECT_FALSE(printer.isPrinting());
+        if (c.oldFile && c.run != Run::Complete) {
+            EXPECT_EQ(fileBytes(file), old);
+            EXPECT_EQ(fileMode(file), 0604);
+        }
+        EXPECT_EQ(folderEntries(docs), c.oldFile || c.run == Run::Complete
+                                           ? QStringList{QStringLiteral("labels.pdf")}
+                                           : QStringList{});
+        if (c.throughLink) {
+            EXPECT_TRUE(QFileInfo(named).isSymLink());
+            EXPECT_EQ(folderEntries(links), QStringList{QStringLiteral("labels.pdf")});
+        }
+    }
+
+    // A file that may not be replaced: the job does not start, and says why.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const struct {
+        const char* what;
+        mode_t folderBits;
+        mode_t fileBits;
+    } refusals[] = {
+        {"a folder that takes no new file", 0555, 0666},
+        {"a file that may not be written, in a folder anyone may write", 0777, 0444},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        const QString locked = folder.filePath(QStringLiteral("locked%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString file = QDir(locked).filePath(QStringLiteral("labels.pdf"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileBits), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), c.folderBits), 0);
+        const auto unlock =
+            qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(file);
+        {
+            AsAnotherUser other;
+            EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
+        }
+        EXPECT_EQ(printer.lastErrorNumber(), EACCES) << printer.lastError().toStdString();
+        EXPECT_TRUE(printer.lastError().contains(QDir::toNativeSeparators(file)))
+            << printer.lastError().toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(fileBytes(file), old);
+        EXPECT_EQ(fileMode(file), c.fileBits);
+        EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("labels.pdf")});
+    }
+}
+
+// Memory running out in the PDF engine as a page goes out, and again when the job is dropped:
+// the job is dropped all the same, once and without a throw, with no file left, and the printer
+// takes the next job. A printer that goes with such a job open does not throw either.
+TEST_F(NoCups, AJobWhoseEngineRunsOutOfMemoryIsDroppedWithoutAThrow) {
+    const QString file = folder.filePath(QStringLiteral("labels.pdf"));
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const auto outOfMemory = [] { throw std::bad_alloc(); };
+    {
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(file);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+        printer.painter()->drawText(100, 100, QStringLiteral("new"));
+        printer.setPageOutputHook(outOfMemory);
+        EXPECT_THROW(printer.newPage(), std::bad_alloc);
+        EXPECT_NO_THROW(printer.abortJob());
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(fileBytes(file), old);
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
+
+        // Ending the job: it is gone after the throw.
+        printer.setPageOutputHook({});
+        ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+        printer.setPageOutputHook(outOfMemory);
+        EXPECT_THROW(printer.endJob(), std::bad_alloc);
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(fileBytes(file), old);
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
+
+        printer.setPageOutputHook({});
+        ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        EXPECT_EQ(pdfPageCount(file), 1);
+
+        // Gone with its job open.
+        printer.setPdfOutputPath(folder.filePath(QStringLiteral("left.pdf")));
+        ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
+        printer.setPageOutputHook(outOfMemory);
+    }
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
 }
 
 // ---- A private CUPS queue ---------------------------------------------------------------------
@@ -990,6 +1177,37 @@ TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {
     printer.abortJob();
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_EQ(printer.lastJobId(), 0);
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+}
+
+// A queue's job is drawn into a file of the temporary folder: memory running out as a page goes
+// out drops the job without a throw, leaves no file there and sends nothing; so does a printer
+// that goes with such a job open.
+TEST_F(PrivateCups, AJobWhoseEngineRunsOutOfMemoryLeavesNoTemporaryFile) {
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const auto outOfMemory = [] { throw std::bad_alloc(); };
+    const QString title =
+        QStringLiteral("out of memory %1").arg(QCoreApplication::applicationPid());
+    {
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << printer.lastError().toStdString();
+        EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
+        printer.painter()->drawLine(0, 0, 300, 300);
+        printer.setPageOutputHook(outOfMemory);
+        EXPECT_THROW(printer.newPage(), std::bad_alloc);
+        EXPECT_NO_THROW(printer.abortJob());
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(printer.lastJobId(), 0);
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+
+        printer.setPageOutputHook({});
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started);
+        printer.setPageOutputHook(outOfMemory);
+    }
+    EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 

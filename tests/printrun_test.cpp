@@ -40,6 +40,7 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -724,6 +725,98 @@ ProjectSpec badges(int sheets, const QStringList& photos) {
 
 // Where the badges' photo lands, with room around it, in millimetres.
 const QRectF photoArea(95, 15, 45, 45);
+
+// The earlier file of the user's at a PDF file name.
+const QByteArray kOldPdf("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+
+void writeOldPdf(const QString& pdf) {
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(kOldPdf), kOldPdf.size());
+}
+
+// A disk that fills up on a later page of a run: the run says so once, with the system's reason,
+// and the PDF file that was there before is kept as it was, with nothing left beside it.
+TEST_F(PrintRunWindow, AFileThatFillsUpOnALaterPageSaysWhyOnceAndKeepsTheOldFile) {
+    ASSERT_FALSE(uiSpanish) << "text 92 and text 95 are the same in English";
+    QStringList photos;
+    for (int k = 1; k <= 4; ++k) {
+        photos << path(QStringLiteral("photo%1.png").arg(k));
+        ASSERT_TRUE(noisePicture(QSize(120, 113), uint32_t(k)).save(photos.last()));
+    }
+    const QString file = path(QStringLiteral("badges.zbl"));
+    writeProject(file, badges(4, photos));
+    const QString out = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString pdf = QDir(out).filePath(QStringLiteral("badges.pdf"));
+    writeOldPdf(pdf);
+
+    TFZembrolat window;
+    open(window, file, pdf);
+    {
+        // Room for the first sheet's photo (40 KB of noise), not for the second's.
+        FileSizeLimit limit(60000);
+        window.printSheets(1, 4, 1, true);
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    const QString text = prompt.messages[0].text;
+    EXPECT_EQ(text.count(langText(92)), 1) << text.toStdString();
+    EXPECT_EQ(text.count(systemErrorLangText(EFBIG)), 1) << text.toStdString();
+    EXPECT_EQ(prompt.messages[0].caption, langText(41));
+    EXPECT_EQ(fileBytes(pdf), kOldPdf);
+    EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("badges.pdf")});
+    EXPECT_FALSE(window.printer.isPrinting());
+    EXPECT_FALSE(window.ui->PProgress->isVisible());
+    EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+}
+
+// Memory running out as a page goes out, and again when the job is dropped: the run ends with
+// its message and nothing of it is written (the PDF file that was there stays as it was, and no
+// file is left beside it or in the temporary folder). The next run prints as usual, and a window
+// that goes with a job open, the engine throwing again, goes without a throw.
+TEST_F(PrintRunWindow, MemoryRunningOutEndsTheRunWithItsMessageAndDropsTheJob) {
+    const QString temp = path(QStringLiteral("tmp"));
+    const QString out = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString file = path(QStringLiteral("tickets.zbl"));
+    writeProject(file, numberedTickets(3));
+    const QString pdf = QDir(out).filePath(QStringLiteral("tickets.pdf"));
+    writeOldPdf(pdf);
+    const auto outOfMemory = [] { throw std::bad_alloc(); };
+    {
+        TFZembrolat window;
+        open(window, file, pdf);
+        window.printer.setPageOutputHook(outOfMemory);
+        window.printSheets(1, 3, 1, true);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text,
+                  langText(95) + QLatin1Char('\n') + systemErrorLangText(ENOMEM));
+        EXPECT_EQ(prompt.messages[0].caption, langText(41));
+        EXPECT_TRUE(uncaught.empty());
+        EXPECT_FALSE(window.printer.isPrinting());
+        EXPECT_EQ(fileBytes(pdf), kOldPdf);
+        EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("tickets.pdf")});
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(window.ui->PProgress->isVisible());
+        EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+        EXPECT_TRUE(window.label_vector[0]->isEnabled());
+
+        window.printer.setPageOutputHook({});
+        prompt.messages.clear();
+        window.printSheets(1, 3, 1, true);
+        EXPECT_TRUE(prompt.messages.empty());
+        EXPECT_EQ(pageTexts(pdf), (QStringList{QStringLiteral("100"), QStringLiteral("110"),
+                                               QStringLiteral("120")}));
+
+        window.printer.setPdfOutputPath(QDir(out).filePath(QStringLiteral("left.pdf")));
+        ASSERT_EQ(window.printer.beginJob(QStringLiteral("left")), JobStart::Started);
+        window.printer.setPageOutputHook(outOfMemory);
+    }
+    EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("tickets.pdf")});
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+}
 
 // A photo file that is not there is asked about before anything is sent, with the number of
 // sheets it would leave without their photo and the first of them; an empty item is a blank

@@ -52,9 +52,9 @@ QString u16(const char16_t* text) {
 }
 
 // The numbers from 0 to the highest id that have no text.
-const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149,
-                                   151, 152, 153, 154, 155, 156, 157, 158, 159};
-constexpr int highestId = 181;
+const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149, 151, 152,
+                                   153, 154, 155, 156, 157, 158, 159, 182, 183, 184};
+constexpr int highestId = 185;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -294,6 +294,7 @@ TEST(StringTables, SystemErrorReasonsInTheInterfaceLanguage) {
         {EIO, u"Error de entrada/salida"},
         {ENOTDIR, u"No es un directorio"},
         {EPERM, u"Operaci\u00F3n no permitida"},
+        {ENOMEM, u"No se puede asignar memoria"},
     };
     LanguageGuard guard;
     for (const auto& e : cases) {

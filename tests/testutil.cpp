@@ -61,6 +61,26 @@ QString testDataPath(const QString& name) {
     return QStringLiteral(ZBL_TEST_DATA "/") + name;
 }
 
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QImage noisePicture(QSize size, uint32_t seed) {
+    QImage noise(size, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    return noise;
+}
+
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
     : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
     if (value)

@@ -75,8 +75,17 @@ private:
     void (*savedHandler)(int) = nullptr;
 };
 
+// The names in a folder, hidden ones too, in order.
+QStringList folderEntries(const QString& folder);
+// The bytes of a file; "<unreadable>" when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
+
+// A picture of pixels that look random (the same for the same seed), which no lossless
+// compression makes smaller.
+QImage noisePicture(QSize size, uint32_t seed);
 
 // The box around the pixels of image that are not white; empty when all are.
 QRect nonWhiteBox(const QImage& image);
