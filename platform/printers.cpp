@@ -1,6 +1,7 @@
 #include "platform/printers.h"
 
 #include "platform/numconv.h"
+#include "platform/replacefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cups/cups.h>
@@ -98,50 +98,6 @@ QString cupsError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-// Makes a new file whose name is stem, six random letters or digits and ending, one that no file
-// has, with mode less the umask, and opens it for writing. -1 with errno set when none can be
-// made.
-int createNewFile(const QString& stem, const QString& ending, mode_t mode, QString* name) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate = stem;
-        for (int i = 0; i < 6; ++i)
-            candidate += QLatin1Char(
-                kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        candidate += ending;
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *name = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// The file a path names, through every link to the file the last one names (which need not be
-// there yet). As the system does, no more than 40 links are followed.
-QString followLinks(QString path) {
-    for (int i = 0; i < 40; ++i) {
-        const QFileInfo info(path);
-        if (!info.isSymLink()) break;
-        path = info.symLinkTarget();
-    }
-    return path;
-}
-
-// A file renamed in a folder stays renamed after a crash only once the folder is on the disk.
-void syncFolderOf(const QString& file) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The name a size typed by the user goes by, as Qt names a custom size.
 QString typedPaperName(QSizeF mm) {
     return QStringLiteral("Custom (%1mm x %2mm)").arg(mm.width()).arg(mm.height());
@@ -155,11 +111,12 @@ QString typedPaperName(QSizeF mm) {
 // is no PDF file.
 class Printer::Output : public QIODevice {
 public:
-    explicit Output(int fd) : fd(fd) {
+    // owned: the file is closed with the device (a file the job makes anew is its own).
+    Output(int fd, bool owned) : fd(fd), owned(owned) {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     ~Output() override {
-        if (fd >= 0) ::close(fd);
+        if (owned && fd >= 0) ::close(fd);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -167,14 +124,11 @@ public:
     bool isSequential() const override { return true; }
     // errno of the first write (or close) that failed; 0 while none has.
     int failure() const { return errorNumber; }
-    // Closes the file, with sync first putting all of it on the disk. False (see failure) when
-    // anything written did not get there.
-    bool finish(bool sync) {
-        if (fd >= 0) {
-            if (sync && errorNumber == 0 && ::fsync(fd) != 0) errorNumber = errno;
-            if (::close(fd) != 0 && errorNumber == 0) errorNumber = errno;
-            fd = -1;
-        }
+    // Closes the device, and the file when it is its own. False (see failure) when anything
+    // written did not get there.
+    bool finish() {
+        if (owned && fd >= 0 && ::close(fd) != 0 && errorNumber == 0) errorNumber = errno;
+        fd = -1;
         QIODevice::close();
         return errorNumber == 0;
     }
@@ -198,6 +152,7 @@ protected:
 
 private:
     int fd;
+    bool owned;
     int errorNumber = 0;
 };
 
@@ -573,19 +528,17 @@ JobStart Printer::beginJob(const QString& title) {
 
     QString named; // the file the user knows the job by
     int fd = -1;
-    QString written; // the file written, when it is one of ours
-    QString target;  // the file a complete job takes the place of
+    std::unique_ptr<ReplacementFile> replacement;
     if (pdf) {
         named = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
         if (named.isEmpty()) return JobStart::Cancelled;
         if (QFileInfo(named).suffix().isEmpty()) named += QStringLiteral(".pdf");
-        const QString file = followLinks(QFileInfo(named).absoluteFilePath());
-        const QByteArray encoded = QFile::encodeName(file);
+        const QString file = QFileInfo(named).absoluteFilePath();
         struct stat st {};
-        const bool exists = ::stat(encoded.constData(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) {
+        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISDIR(st.st_mode)) {
             // A device or a pipe takes the pages as they come; there is no file to keep.
-            fd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0) {
                 errorNumber = errno;
                 error = QStringLiteral("Cannot write the file %1.")
@@ -593,25 +546,18 @@ JobStart Printer::beginJob(const QString& title) {
                 return JobStart::Failed;
             }
         } else {
-            // A file the user may not write is not replaced either.
-            if (exists && ::faccessat(AT_FDCWD, encoded.constData(), W_OK, AT_EACCESS) != 0) {
-                errorNumber = errno;
-                error = QStringLiteral("Cannot write the file %1.")
-                            .arg(QDir::toNativeSeparators(named));
-                return JobStart::Failed;
-            }
             // The pages go into a new file beside it, which takes its place once it is complete:
             // until then the old file stays as it was.
-            fd = createNewFile(file + QLatin1Char('.'), QString(), 0666, &written);
-            if (fd < 0) {
-                errorNumber = errno;
-                error = QStringLiteral("No new file can be made beside %1.")
+            replacement = std::make_unique<ReplacementFile>(file);
+            if (const int failure = replacement->open()) {
+                errorNumber = failure;
+                error = (replacement->failedStep() == ReplacementFile::Step::Create
+                             ? QStringLiteral("No new file can be made beside %1.")
+                             : QStringLiteral("Cannot write the file %1."))
                             .arg(QDir::toNativeSeparators(named));
                 return JobStart::Failed;
             }
-            // As the file was: its permissions stay.
-            if (exists) ::fchmod(fd, st.st_mode & 07777);
-            target = file;
+            fd = replacement->handle();
         }
     } else {
         // Ask the queue now: a job that cannot be sent should fail before any page is drawn.
@@ -635,24 +581,26 @@ JobStart Printer::beginJob(const QString& title) {
             error = QStringLiteral("The printer %1 is not accepting jobs.").arg(printerName);
             return JobStart::Failed;
         }
-        // The job is drawn into a PDF file of our own and handed to CUPS at the end, so that
-        // an aborted job never reaches the queue and a refused one is reported.
-        fd = createNewFile(QDir::temp().filePath(QStringLiteral("zembrolat-job-")),
-                           QStringLiteral(".pdf"), 0600, &written);
+        // The job is drawn into a PDF file of our own (0600) and handed to CUPS at the end, so
+        // that an aborted job never reaches the queue and a refused one is reported.
+        QByteArray temporary =
+            QFile::encodeName(QDir::temp().filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
+        fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
         if (fd < 0) {
             errorNumber = errno;
             error = QStringLiteral("Cannot create a temporary file in %1.")
                         .arg(QDir::toNativeSeparators(QDir::tempPath()));
             return JobStart::Failed;
         }
-        named = written;
+        jobFile = temporary;
+        named = QFile::decodeName(temporary);
     }
 
-    jobFile = QFile::encodeName(written);
-    jobTarget = target;
     jobName = named;
     jobTitle = title;
-    jobOutput = std::make_unique<Output>(fd);
+    // A new file beside the user's belongs to its replacement, which puts it in place.
+    jobOutput = std::make_unique<Output>(fd, !replacement);
+    jobReplacement = std::move(replacement);
     jobDevice = std::make_unique<QPdfWriter>(jobOutput.get());
     jobDevice->setResolution(dpi);
     QPageLayout layout(size, qtOrientation(pageOrientation), QMarginsF(), QPageLayout::Point);
@@ -716,9 +664,7 @@ bool Printer::endJob() {
     }
     jobPainter.reset();
     jobDevice.reset();
-    // The file takes the place of the user's only once all of it is on the disk; a queue's file
-    // is read at once.
-    written = jobOutput->finish(!jobTarget.isEmpty()) && written;
+    written = jobOutput->finish() && written;
     const int failure = jobOutput->failure();
     jobOutput.reset();
     if (!written) {
@@ -728,17 +674,19 @@ bool Printer::endJob() {
         dropJob();
         return false;
     }
-    if (!jobTarget.isEmpty()) {
-        if (::rename(jobFile.constData(), QFile::encodeName(jobTarget).constData()) != 0) {
-            errorNumber = errno;
-            error = QStringLiteral("The print file %1 could not take the place of the old one.")
+    // The file takes the place of the user's only once all of it is on the disk.
+    if (jobReplacement) {
+        if (const int failed = jobReplacement->commit()) {
+            errorNumber = failed;
+            error = (jobReplacement->failedStep() == ReplacementFile::Step::Replace
+                         ? QStringLiteral("The print file %1 could not take the place of the old "
+                                          "one.")
+                         : QStringLiteral("The print file %1 could not be completed."))
                         .arg(QDir::toNativeSeparators(jobName));
             dropJob();
             return false;
         }
-        // The file is the user's now.
-        jobFile.clear();
-        syncFolderOf(jobTarget);
+        jobReplacement.reset();
     }
     const bool ok = pdf || sendToQueue();
     dropJob();
@@ -746,7 +694,7 @@ bool Printer::endJob() {
 }
 
 void Printer::abortJob() {
-    if (!jobPainter && !jobDevice && !jobOutput && jobFile.isEmpty()) return;
+    if (!jobPainter && !jobDevice && !jobOutput && !jobReplacement && jobFile.isEmpty()) return;
     dropJob();
     if (pdf) pdfPath.clear();
 }
@@ -765,10 +713,10 @@ void Printer::dropJob() {
     jobPainter.reset();
     jobDevice.reset();
     jobOutput.reset();
-    // Only a file of ours, never the user's: a new file beside it, or a queue's temporary file.
+    // Only a file of ours, never the user's: the new file beside it, or a queue's temporary file.
+    jobReplacement.reset();
     if (!jobFile.isEmpty()) ::unlink(jobFile.constData());
     jobFile.clear();
-    jobTarget.clear();
 }
 
 bool Printer::sendToQueue() {

@@ -16,6 +16,7 @@
 #include <utility>
 
 class QPainter;
+class ReplacementFile;
 class QPdfWriter;
 class QPrinter;
 
@@ -237,11 +238,10 @@ private:
     std::unique_ptr<Output> jobOutput;
     std::unique_ptr<QPdfWriter> jobDevice;
     std::unique_ptr<QPainter> jobPainter;
-    // The file written when it is one of ours (a new one beside the user's, or a queue's
-    // temporary one), as the system names it; empty when the job writes into a device.
+    // The new file beside the user's that takes its place once it is complete.
+    std::unique_ptr<ReplacementFile> jobReplacement;
+    // A queue's temporary file, as the system names it.
     QByteArray jobFile;
-    // The user's file that the file written takes the place of once it is complete.
-    QString jobTarget;
     // The file the job is known by in messages: the user's, or the queue's temporary one.
     QString jobName;
     QString jobTitle;

@@ -1,6 +1,7 @@
 #include "platform/replacefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -18,11 +18,16 @@ constexpr qsizetype kNameRoom = NAME_MAX - 16;
 
 } // namespace
 
-ReplacementFile::ReplacementFile(const QString& path) : target(QFile::encodeName(path)) {
-    if (char* resolved = ::realpath(target.constData(), nullptr)) {
-        target = resolved;
-        ::free(resolved);
+ReplacementFile::ReplacementFile(const QString& path) {
+    // Through every link to the file the last one names, which need not be there yet; no more
+    // links than the system itself follows.
+    QString file = path;
+    for (int i = 0; i < 40; ++i) {
+        const QFileInfo info(file);
+        if (!info.isSymLink()) break;
+        file = info.symLinkTarget();
     }
+    target = QFile::encodeName(file);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -95,6 +100,13 @@ int ReplacementFile::commit() {
     if (closed != 0) return fail(Step::Write, errno);
     if (::rename(temporary.constData(), target.constData()) != 0) return fail(Step::Replace, errno);
     temporary.clear();
+    // The new name lasts through a crash only once the folder is on the disk too.
+    const int folderFd =
+        ::open(QFile::encodeName(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
     return 0;
 }
 
