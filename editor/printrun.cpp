@@ -336,9 +336,17 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         } catch (...) {
             message = langText(95);
         }
-        // A failed run sends nothing and writes nothing: its pages may be cut short, and a PDF
-        // file of the user's stays as it was. Its job is let go at once, since ending it may
-        // fail again as the run did (memory running out).
+        // A queue still gets the pages drawn before a failure of the program's own (a number
+        // it cannot write). A PDF file is written only by a run that did not fail, so that a
+        // file of the user's stays as it was. After any other failure (memory running out) the
+        // engine's state is unknown and the job is dropped, as is one that cannot even end.
+        if (printer.isPrinting() && !printer.isPdf() &&
+            failureMessage(std::current_exception()).kind == FailureMessage::Kind::Ours) {
+            try {
+                printer.endJob();
+            } catch (...) {
+            }
+        }
         printer.abortJob();
         background.reset();
         if (labelsOff) labelsOff->release();

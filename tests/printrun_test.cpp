@@ -219,6 +219,20 @@ ProjectSpec numberedTickets(int sheets) {
     return p;
 }
 
+// Numbers from 3,999,999,998 in Roman numerals: the third sheet's number cannot be written.
+ProjectSpec romanPastItsRange() {
+    ProjectSpec p;
+    p.sheets = 3;
+    LabelSpec big;
+    big.desde = 3999999998;
+    big.hasta = 4000000000;
+    big.numeracion = 3;
+    big.xMm = 20;
+    big.yMm = 20;
+    p.labels = {big};
+    return p;
+}
+
 QString probe() {
     return QStringLiteral(ZBL_PROBE);
 }
@@ -343,15 +357,8 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
 
     // A number the label cannot write ends the listing with the program's message, after the
     // sheets before it.
-    ProjectSpec roman;
-    roman.sheets = 3;
-    LabelSpec big;
-    big.desde = 3999999998;
-    big.hasta = 4000000000;
-    big.numeracion = 3;
-    roman.labels = {big};
     const QString romanFile = path(QStringLiteral("roman.zbl"));
-    writeProject(romanFile, roman);
+    writeProject(romanFile, romanPastItsRange());
     const ToolResult outOfRange = runTool(probe(), {QStringLiteral("values"), romanFile});
     EXPECT_FALSE(outOfRange.ok);
     const QStringList lines = QString::fromUtf8(outOfRange.out).split(u'\n', Qt::SkipEmptyParts);
@@ -729,10 +736,13 @@ const QRectF photoArea(95, 15, 45, 45);
 // The earlier file of the user's at a PDF file name.
 const QByteArray kOldPdf("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
 
-void writeOldPdf(const QString& pdf) {
+// Writes the user's earlier file as name in folder, which is made here; its path.
+QString writeOldPdf(const QString& folder, const QString& name) {
+    EXPECT_TRUE(QDir().mkpath(folder));
+    const QString pdf = QDir(folder).filePath(name);
     QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(kOldPdf), kOldPdf.size());
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kOldPdf) == kOldPdf.size());
+    return pdf;
 }
 
 // A disk that fills up on a later page of a run: the run says so once, with the system's reason,
@@ -747,9 +757,7 @@ TEST_F(PrintRunWindow, AFileThatFillsUpOnALaterPageSaysWhyOnceAndKeepsTheOldFile
     const QString file = path(QStringLiteral("badges.zbl"));
     writeProject(file, badges(4, photos));
     const QString out = path(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    const QString pdf = QDir(out).filePath(QStringLiteral("badges.pdf"));
-    writeOldPdf(pdf);
+    const QString pdf = writeOldPdf(out, QStringLiteral("badges.pdf"));
 
     TFZembrolat window;
     open(window, file, pdf);
@@ -770,6 +778,27 @@ TEST_F(PrintRunWindow, AFileThatFillsUpOnALaterPageSaysWhyOnceAndKeepsTheOldFile
     EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
 }
 
+// A run that fails on a later sheet with a message of the program's own writes no PDF file: a
+// file that was there stays as it was, with nothing left beside it.
+TEST_F(PrintRunWindow, AFailedRunKeepsThePdfFileThatWasThere) {
+    const QString file = path(QStringLiteral("roman.zbl"));
+    writeProject(file, romanPastItsRange());
+    const QString out = path(QStringLiteral("out"));
+    const QString pdf = writeOldPdf(out, QStringLiteral("roman.pdf"));
+
+    TFZembrolat window;
+    open(window, file, pdf);
+    // Whatever the label check asks, the run goes ahead.
+    prompt.answers = {idYes};
+    window.printSheets(1, 3, 1, true);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("Roman numeral out of range.")))
+        << prompt.messages[0].text.toStdString();
+    EXPECT_EQ(fileBytes(pdf), kOldPdf);
+    EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("roman.pdf")});
+    EXPECT_FALSE(window.printer.isPrinting());
+}
+
 // Memory running out as a page goes out, and again when the job is dropped: the run ends with
 // its message and nothing of it is written (the PDF file that was there stays as it was, and no
 // file is left beside it or in the temporary folder). The next run prints as usual, and a window
@@ -778,12 +807,10 @@ TEST_F(PrintRunWindow, MemoryRunningOutEndsTheRunWithItsMessageAndDropsTheJob) {
     const QString temp = path(QStringLiteral("tmp"));
     const QString out = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(temp));
-    ASSERT_TRUE(QDir().mkpath(out));
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
-    const QString pdf = QDir(out).filePath(QStringLiteral("tickets.pdf"));
-    writeOldPdf(pdf);
+    const QString pdf = writeOldPdf(out, QStringLiteral("tickets.pdf"));
     const auto outOfMemory = [] { throw std::bad_alloc(); };
     {
         TFZembrolat window;
@@ -1057,23 +1084,43 @@ int finalJobState(const QString& queue, const QString& title) {
     return 0;
 }
 
-// The real printing path: the job goes through the private CUPS queue that scripts/test starts
-// and its device writes a PDF file.
-TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
-        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS for this test";
-    }
-    reconnectCups();
-    const QString queue = qEnvironmentVariable("ZBL_CUPS_QUEUE", QStringLiteral("zbl-test"));
-    const QString output = qEnvironmentVariable("ZBL_CUPS_OUTPUT");
-    ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
-    // Every job on the queue writes the same file: one test process at a time.
-    QLockFile lock(output + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    ASSERT_TRUE(lock.tryLock(kWaitMs));
-    QFile::remove(output);
+// A queue of the private CUPS that scripts/test starts, its output file held for one test process
+// at a time (every job on a queue writes the same file); a skipped or failed test when there is
+// no private CUPS.
+class QueueOutput : public PrintRunOutput {
+protected:
+    // The variables that name the queue and the file its device writes.
+    explicit QueueOutput(const char* queueVariable = "ZBL_CUPS_QUEUE",
+                         const char* outputVariable = "ZBL_CUPS_OUTPUT")
+        : queueVariable(queueVariable), outputVariable(outputVariable) {}
 
+    void SetUp() override {
+        PrintRunOutput::SetUp();
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+            GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS";
+        }
+        reconnectCups();
+        queue = qEnvironmentVariable(queueVariable);
+        output = qEnvironmentVariable(outputVariable);
+        ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
+            << queueVariable << " and " << outputVariable
+            << " name the queue and the file it writes";
+        lock = std::make_unique<QLockFile>(output + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        ASSERT_TRUE(lock->tryLock(kWaitMs));
+        QFile::remove(output);
+    }
+
+    const char* const queueVariable;
+    const char* const outputVariable;
+    QString queue;
+    QString output;
+    std::unique_ptr<QLockFile> lock;
+};
+
+// The real printing path: the job goes through the queue and its device writes a PDF file.
+TEST_F(QueueOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
     const QString title = QStringLiteral("printrun-%1").arg(QCoreApplication::applicationPid());
     const QString file = path(title + QStringLiteral(".zbl"));
     writeProject(file, numberedTickets(3));
@@ -1089,26 +1136,25 @@ TEST_F(PrintRunOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
               (QStringList{QStringLiteral("100"), QStringLiteral("110"), QStringLiteral("120")}));
 }
 
-// The custom-size queue of the private CUPS, its output file held for one test process at a
-// time; empty names (and a skipped or failed test) when there is no private CUPS.
-class CustomSizeQueueOutput : public PrintRunOutput {
+// A run that fails on a later sheet with a message of the program's own still sends a queue the
+// pages drawn before it, as a printer prints the pages it was sent.
+TEST_F(QueueOutput, AFailedRunStillSendsTheQueueThePagesDrawnBeforeIt) {
+    const QString title = QStringLiteral("failing-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    writeProject(file, romanPastItsRange());
+    const ToolResult run =
+        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.err.contains("Roman numeral out of range.")) << run.err.toStdString();
+    ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
+    // The third page was begun when its number failed.
+    EXPECT_EQ(pdfPageCount(output), 3);
+}
+
+// The custom-size queue of the private CUPS.
+class CustomSizeQueueOutput : public QueueOutput {
 protected:
-    void SetUp() override {
-        PrintRunOutput::SetUp();
-        if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-            if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
-            GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS";
-        }
-        reconnectCups();
-        queue = qEnvironmentVariable("ZBL_CUPS_CUSTOM_QUEUE");
-        output = qEnvironmentVariable("ZBL_CUPS_CUSTOM_OUTPUT");
-        ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
-            << "ZBL_CUPS_CUSTOM_QUEUE and ZBL_CUPS_CUSTOM_OUTPUT name the custom-size queue and "
-               "the file it writes";
-        lock = std::make_unique<QLockFile>(output + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        ASSERT_TRUE(lock->tryLock(kWaitMs));
-    }
+    CustomSizeQueueOutput() : QueueOutput("ZBL_CUPS_CUSTOM_QUEUE", "ZBL_CUPS_CUSTOM_OUTPUT") {}
 
     // Prints file on the queue through the probe (with extra variables in its environment) and
     // waits for the device's output; false with a failure recorded when it did not come out.
@@ -1120,10 +1166,6 @@ protected:
         ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
         ASSERT_EQ(pdfPageCount(output), 1);
     }
-
-    QString queue;
-    QString output;
-    std::unique_ptr<QLockFile> lock;
 };
 
 // A project on a paper the queue does not list (a standard size or one typed by the user) comes
