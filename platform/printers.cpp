@@ -105,14 +105,15 @@ QString typedPaperName(QSizeF mm) {
 
 } // namespace
 
-// The file a job writes into. Every write goes straight to the system, so that one it refuses (a
-// full disk, a file size limit) fails there and then with its reason; Qt's own files can take a
-// short write for a whole one. After a failure every write fails: a PDF file with a hole in it
-// is no PDF file.
+// The file a job writes into. The engine's many small writes are gathered and go to the system
+// in large ones, each checked, so that one the system refuses (a full disk, a file size limit)
+// is a failure with its reason; Qt's own files can take a short write for a whole one. After a
+// failure every write fails: a PDF file with a hole in it is no PDF file.
 class Printer::Output : public QIODevice {
 public:
     // owned: the file is closed with the device (a file the job makes anew is its own).
     Output(int fd, bool owned) : fd(fd), owned(owned) {
+        pending.reserve(kGather);
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     ~Output() override {
@@ -124,9 +125,29 @@ public:
     bool isSequential() const override { return true; }
     // errno of the first write (or close) that failed; 0 while none has.
     int failure() const { return errorNumber; }
-    // Closes the device, and the file when it is its own. False (see failure) when anything
-    // written did not get there.
+    // Writes what is gathered. False (see failure) when the system refused it, or an earlier
+    // write.
+    bool writePending() {
+        if (errorNumber != 0 || fd < 0) return false;
+        for (qsizetype done = 0; done < pending.size();) {
+            const ssize_t written =
+                ::write(fd, pending.constData() + done, size_t(pending.size() - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                errorNumber = written < 0 ? errno : EIO;
+                return false;
+            }
+            done += written;
+        }
+        // Emptied, its room kept for the next.
+        pending.resize(0);
+        return true;
+    }
+
+    // Writes what is gathered and closes the device, and the file when it is its own. False
+    // (see failure) when anything written did not get there.
     bool finish() {
+        writePending();
         if (owned && fd >= 0 && ::close(fd) != 0 && errorNumber == 0) errorNumber = errno;
         fd = -1;
         QIODevice::close();
@@ -137,23 +158,18 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
         if (errorNumber != 0 || fd < 0) return -1;
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t written = ::write(fd, data + done, size_t(size - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                errorNumber = written < 0 ? errno : EIO;
-                return -1;
-            }
-            done += written;
-        }
-        return done;
+        pending.append(data, size);
+        if (pending.size() >= kGather && !writePending()) return -1;
+        return size;
     }
 
 private:
+    static constexpr qsizetype kGather = 256 * 1024;
+
     int fd;
     bool owned;
     int errorNumber = 0;
+    QByteArray pending;
 };
 
 QString pdfPrinterName() {
@@ -636,8 +652,9 @@ JobStart Printer::beginJob(const QString& title) {
 bool Printer::newPage() {
     if (!isPrinting()) return false;
     if (pageOutputHook) pageOutputHook();
-    // The engine puts the finished page out now; a write refused on the way is its failure.
-    if (!jobDevice->newPage() || jobOutput->failure() != 0) {
+    // The engine puts the finished page out now, and it goes to the system: a write refused on
+    // the way is this page's failure.
+    if (!jobDevice->newPage() || !jobOutput->writePending()) {
         errorNumber = jobOutput->failure();
         error = QStringLiteral("The print file %1 could not be written.")
                     .arg(QDir::toNativeSeparators(jobName));
