@@ -129,16 +129,8 @@ public:
     // write.
     bool writePending() {
         if (errorNumber != 0 || fd < 0) return false;
-        for (qsizetype done = 0; done < pending.size();) {
-            const ssize_t written =
-                ::write(fd, pending.constData() + done, size_t(pending.size() - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                errorNumber = written < 0 ? errno : EIO;
-                return false;
-            }
-            done += written;
-        }
+        errorNumber = writeWhole(fd, pending.constData(), pending.size());
+        if (errorNumber != 0) return false;
         // Emptied, its room kept for the next.
         pending.resize(0);
         return true;

@@ -79,15 +79,20 @@ int ReplacementFile::open() {
     return 0;
 }
 
-int ReplacementFile::write(const char* data, qint64 size) {
-    if (fd < 0) return fail(Step::Write, EBADF);
+int writeWhole(int fd, const char* data, qint64 size) {
     for (qint64 done = 0; done < size;) {
         const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing would never end.
-        if (n <= 0) return fail(Step::Write, n < 0 ? errno : EIO);
+        if (n <= 0) return n < 0 ? errno : EIO;
         done += n;
     }
+    return 0;
+}
+
+int ReplacementFile::write(const char* data, qint64 size) {
+    if (fd < 0) return fail(Step::Write, EBADF);
+    if (const int error = writeWhole(fd, data, size)) return fail(Step::Write, error);
     return 0;
 }
 

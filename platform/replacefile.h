@@ -50,6 +50,10 @@ private:
     Step failed = Step::None;
 };
 
+// Writes all of data to the file descriptor fd, however many calls it takes. 0, or the errno of
+// the write that failed (EIO for one that took nothing).
+int writeWhole(int fd, const char* data, qint64 size);
+
 // Writes bytes as the target's new contents through a ReplacementFile. 0, or the errno of the
 // step that failed (given in failedAt when it is not null).
 int replaceFile(const QString& target, const QByteArray& bytes,

@@ -190,10 +190,7 @@ TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
         for (const char* each : folders) {
             const QDir kept(folder.filePath(QString::fromLatin1(each)));
             EXPECT_EQ(readAll(kept.filePath(QStringLiteral("pref.ini"))), old) << each;
-            EXPECT_EQ(kept.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System),
-                      QStringList{QStringLiteral("pref.ini")})
-                << each;
+            EXPECT_EQ(folderEntries(kept.path()), QStringList{QStringLiteral("pref.ini")}) << each;
         }
     }
     // Where nothing stands in the way the same save is made; through a link, into the file it
@@ -565,9 +562,7 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
             break;
         }
         // Nothing was written beside it either.
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                         QDir::System),
-                  left);
+        EXPECT_EQ(folderEntries(folder), left);
     }
     forget();
     QDir(orvandell).removeRecursively();

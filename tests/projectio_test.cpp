@@ -916,7 +916,7 @@ protected:
         for (const QString& reason : reasons)
             EXPECT_TRUE(uncaught[0].contains(reason)) << uncaught[0].toStdString();
         EXPECT_EQ(readBytes(path), oldBytes);
-        EXPECT_EQ(entries(QFileInfo(path).absolutePath()), oldEntries);
+        EXPECT_EQ(folderEntries(QFileInfo(path).absolutePath()), oldEntries);
         EXPECT_TRUE(window.isModified());
         EXPECT_TRUE(window.ui->Guardar1->isEnabled());
         EXPECT_EQ(window.projectPath, path);
@@ -932,11 +932,6 @@ protected:
         ASSERT_TRUE(saved.ok);
         ASSERT_EQ(saved.data.labels.size(), 1u);
         EXPECT_EQ(saved.data.labels[0].vData.size(), itemCount(size));
-    }
-
-    static QStringList entries(const QString& folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                      QDir::System);
     }
 };
 
@@ -960,7 +955,7 @@ TEST_F(SaveFailure, AFileSizeLimit) {
             const FileSizeLimit limited(limit);
             window.ui->Guardar1->trigger();
         }
-        expectFailedSave(window, path, oldBytes, entries(folder.path()),
+        expectFailedSave(window, path, oldBytes, folderEntries(folder.path()),
                          {QStringLiteral("File too large")});
 
         // Asked before the document goes, the same failure is shown, then the save dialog, and
@@ -980,7 +975,7 @@ TEST_F(SaveFailure, AFileSizeLimit) {
         EXPECT_EQ(window.label_vector.size(), 1u);
         EXPECT_TRUE(window.isModified());
         EXPECT_EQ(readBytes(path), oldBytes);
-        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
         expectSaved(window, path, size);
     }
 }
@@ -993,7 +988,7 @@ TEST_F(SaveFailure, APathThatIsAFolder) {
     TFZembrolat window;
     makeDocument(window, path, Size::Large);
     window.ui->Guardar1->trigger();
-    expectFailedSave(window, path, QByteArray(), entries(folder.path()),
+    expectFailedSave(window, path, QByteArray(), folderEntries(folder.path()),
                      {QStringLiteral("Is a directory")});
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(readBytes(path + QStringLiteral("/inside.txt")), QByteArray("kept"));
@@ -1024,7 +1019,7 @@ TEST_F(SaveFailure, AFullDisk) {
             while (fill.write(block) == block.size()) {
             }
         }
-        const QStringList before = entries(mountPoint);
+        const QStringList before = folderEntries(mountPoint);
 
         TFZembrolat window;
         makeDocument(window, path, size);

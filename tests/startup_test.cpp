@@ -333,13 +333,11 @@ TEST_F(Startup, AFileSizeLimitNeverEndsTheProgram) {
         "shown: Error al intentar guardar el archivo:\n\n[^\n]*large\\.zbl\nArchivo demasiado "
         "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1");
     EXPECT_FALSE(QFileInfo::exists(project));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(folderEntries(folder.path()), QStringList());
     QFile file(prefs);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), oldPrefs);
-    EXPECT_EQ(QDir(prefsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("pref.ini")});
+    EXPECT_EQ(folderEntries(prefsFolder), QStringList{QStringLiteral("pref.ini")});
 }
 
 // The program itself ignores the signal from its start.
