@@ -290,14 +290,13 @@ std::vector<QPointer<MyLabel>> watched(const std::vector<MyLabel*>& labels) {
 } // namespace
 
 bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& error) {
-    ReplacementFile::Step step = ReplacementFile::Step::None;
-    const int failure = replaceFile(path, bytes, &step);
-    if (!failure) return true;
-    error = systemErrorLangText(failure);
+    const Replacement written = replaceFile(path, bytes);
+    if (!written.error) return true;
+    error = systemErrorLangText(written.error);
     // The project's own file may well be writable: say where the new one could not be made.
-    if (step == ReplacementFile::Step::Create)
-        error = langText(179) + QDir::toNativeSeparators(ReplacementFile(path).folder()) +
-                QLatin1Char('\n') + error;
+    if (written.step == ReplacementFile::Step::Create)
+        error =
+            langText(179) + QDir::toNativeSeparators(written.folder) + QLatin1Char('\n') + error;
     return false;
 }
 

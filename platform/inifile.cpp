@@ -100,7 +100,7 @@ bool IniFile::load(const QString& path) {
 }
 
 bool IniFile::save(const QString& path, int* errorNumber) const {
-    const int error = replaceFile(path, contents());
+    const int error = replaceFile(path, contents()).error;
     if (errorNumber) *errorNumber = error;
     return error == 0;
 }

@@ -3,19 +3,30 @@
 #include <QByteArray>
 #include <QString>
 
-// A file that is never seen half written: the new contents go into a new file made beside the
-// target, which takes the target's place only once all of it has reached the disk. A failure at
-// any step leaves the target as it was and removes the new file. The target is never opened
-// for writing, so nothing can truncate it. A link is followed: the file it names is replaced and
-// the link stays. Errors are errno values, 0 for none.
+#include <functional>
+
+#include <sys/types.h>
+
+// The error a replacement gives for a target that is there but is no regular file (a device, a
+// pipe, a socket): there is no errno for it. Never a real errno.
+constexpr int kNotARegularFile = -1;
+
+// A file that is never seen half written: the new contents go into a new file made in the
+// target's folder, which takes the target's place only once all of it has reached the disk. Where
+// the file system can, the new file has no name until then, so a run that is killed leaves
+// nothing behind. A failure at any step leaves the target as it was and removes the new file. The
+// target is never opened for writing, so nothing can truncate it, and only a regular file is
+// replaced. A link is followed as the system follows it: the file it names is replaced and the
+// link stays. The new file has the old one's owner and group where the system allows, and never
+// lets anybody read it whom the old one did not. Errors are errno values, 0 for none.
 class ReplacementFile {
 public:
     // Where a failure happened.
     enum class Step {
         None,
-        Target,  // the target is there but may not be written (or is not reachable)
+        Target,  // the target is there but may not be replaced (or is not reachable)
         Create,  // no new file could be made in the target's folder
-        Write,   // writing, flushing or closing the new file
+        Write,   // writing, syncing or closing the new file
         Replace, // putting the new file in the target's place
     };
 
@@ -25,7 +36,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Makes the new file: the old file's permissions, or 0666 less the umask for a new one.
+    // Makes the new file: with the old file's owner, group and permissions, or 0666 less the
+    // umask for a new one.
     int open();
     // The new file's descriptor while it is open; -1 otherwise.
     int handle() const { return fd; }
@@ -38,15 +50,22 @@ public:
 
     // The step of the last failure.
     Step failedStep() const { return failed; }
-    // The folder the new file is made in (the folder of the file a link names).
+    // The folder the new file is made in: the real folder of the file the links name, once open()
+    // has found it (the named path's folder before, or when it could not be found).
     QString folder() const;
 
 private:
     int fail(Step step, int error);
+    // Gives the new file a name of its own beside the target: the unnamed file's, or a new file
+    // made with creationMode.
+    int nameNewFile(mode_t creationMode);
 
-    QByteArray target;
+    QString named;
+    QByteArray target; // the file to replace, links resolved
     QByteArray temporary;
     int fd = -1;
+    // The new file has no name yet.
+    bool unnamed = false;
     Step failed = Step::None;
 };
 
@@ -54,7 +73,23 @@ private:
 // the write that failed (EIO for one that took nothing).
 int writeWhole(int fd, const char* data, qint64 size);
 
-// Writes bytes as the target's new contents through a ReplacementFile. 0, or the errno of the
-// step that failed (given in failedAt when it is not null).
-int replaceFile(const QString& target, const QByteArray& bytes,
-                ReplacementFile::Step* failedAt = nullptr);
+// What replaceFile did: 0 or the errno of the step that failed, and the folder the new file was to
+// be made in.
+struct Replacement {
+    int error = 0;
+    ReplacementFile::Step step = ReplacementFile::Step::None;
+    QString folder;
+};
+// Writes bytes as the target's new contents through a ReplacementFile.
+Replacement replaceFile(const QString& target, const QByteArray& bytes);
+
+// For tests: what a replacement does at two of its steps. Process-wide; empty ones do nothing.
+struct ReplacementHooks {
+    // Called with the new file's descriptor as soon as it is made, before anything else.
+    std::function<void(int fd)> created;
+    // Called where the new file is synced; a non-zero errno it returns is the sync's failure.
+    std::function<int()> sync;
+    // Makes every new file with a name, as on a file system that has no unnamed files.
+    bool named = false;
+};
+void setReplacementHooks(ReplacementHooks hooks);

@@ -1,6 +1,7 @@
 #include "sheet/strings.h"
 
 #include "platform/errortext.h"
+#include "platform/replacefile.h"
 
 #include <QtGlobal>
 #include <cerrno>
@@ -433,6 +434,7 @@ QString systemErrorLangText(int errorNumber) {
     } reasons[] = {{EISDIR, 166},  {ENOENT, 167}, {EFBIG, 168},  {EACCES, 169},
                    {EROFS, 170},   {ENOSPC, 171}, {EDQUOT, 172}, {EIO, 173},
                    {ENOTDIR, 174}, {EPERM, 175},  {ENOMEM, 185}};
+    if (errorNumber == kNotARegularFile) return langText(165);
     for (const auto& reason : reasons)
         if (reason.errorNumber == errorNumber) return langText(reason.id);
     return systemErrorText(errorNumber);

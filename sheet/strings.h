@@ -20,7 +20,7 @@ void initStringTables();
 QString langText(int id);
 // The reason for a system error number (errno) in the current language; the system's own text
 // for a number without a text of its own here. Text 165 is the reason for a file that is no
-// regular file, which has no number.
+// regular file (kNotARegularFile), which has no number.
 QString systemErrorLangText(int errorNumber);
 // Whether text is the text of id in Spanish or in English.
 bool isTextInEitherLanguage(int id, const QString& text);

@@ -3,6 +3,7 @@
 #include "editor/TFZembrolat.h"
 #include "platform/guard.h"
 #include "platform/printers.h"
+#include "platform/replacefile.h"
 #include "platform/screen.h"
 #include "sheet/mylabel.h"
 #include "sheet/printersetupdialog.h"
@@ -886,6 +887,36 @@ TEST_F(ProjectWindow, TheTitleFollowsTheFileTheDocumentIsSavedTo) {
     EXPECT_TRUE(uncaught.empty());
 }
 
+// A project named through links is saved into the file the system opens for that name, also
+// where a folder on the way is itself a link; the links stay, and the file that cleaning ".." as
+// text would name is left alone.
+TEST_F(ProjectWindow, ASaveThroughLinksWritesTheFileTheSystemOpens) {
+    for (const char* made : {"real/dir", "real/other", "s1/other"})
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(QString::fromUtf8(made))));
+    const QString file = folder.filePath(QStringLiteral("real/other/p.zbl"));
+    const QString decoy = folder.filePath(QStringLiteral("s1/other/p.zbl"));
+    ASSERT_TRUE(writeBytes(file, exampleBytes()));
+    ASSERT_TRUE(writeBytes(decoy, "another project"));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../real/dir"), folder.filePath(QStringLiteral("s1/linkdir"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../other/p.zbl"),
+                            folder.filePath(QStringLiteral("real/dir/lnk"))));
+
+    TFZembrolat window;
+    window.label_vector.push_back(new MyLabel(0, nullptr, ltSequential, true));
+    window.projectPath = folder.filePath(QStringLiteral("s1/linkdir/lnk"));
+    window.ui->Guardar1->setEnabled(true);
+    window.ui->Guardar1->trigger();
+    EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0].toStdString());
+    const ProjectParseResult saved = loadProjectFile(file);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.data.labels.size(), 1u);
+    EXPECT_EQ(readBytes(decoy), QByteArray("another project"));
+    EXPECT_TRUE(QFileInfo(window.projectPath).isSymLink());
+    EXPECT_EQ(folderEntries(folder.filePath(QStringLiteral("real/other"))),
+              QStringList{QStringLiteral("p.zbl")});
+}
+
 // What every failed save must look like: the old bytes (or folder) still there, nothing left
 // beside them, the error shown, the document still modified and bound to its file.
 class SaveFailure : public ProjectWindow {
@@ -907,15 +938,18 @@ protected:
     static qsizetype itemCount(Size size) { return size == Size::Small ? 10 : 60000; }
     static const char* sizeName(Size size) { return size == Size::Small ? "1 KB" : "2 MB"; }
 
+    // oldBytes: nullopt for something that is not a file to read.
     void expectFailedSave(const TFZembrolat& window, const QString& path,
-                          const QByteArray& oldBytes, const QStringList& oldEntries,
+                          const std::optional<QByteArray>& oldBytes, const QStringList& oldEntries,
                           const QStringList& reasons) {
         ASSERT_EQ(uncaught.size(), 1u);
         EXPECT_TRUE(uncaught[0].startsWith(langText(87).trimmed()));
         EXPECT_TRUE(uncaught[0].contains(path));
         for (const QString& reason : reasons)
             EXPECT_TRUE(uncaught[0].contains(reason)) << uncaught[0].toStdString();
-        EXPECT_EQ(readBytes(path), oldBytes);
+        if (oldBytes) {
+            EXPECT_EQ(readBytes(path), *oldBytes);
+        }
         EXPECT_EQ(folderEntries(QFileInfo(path).absolutePath()), oldEntries);
         EXPECT_TRUE(window.isModified());
         EXPECT_TRUE(window.ui->Guardar1->isEnabled());
@@ -980,18 +1014,57 @@ TEST_F(SaveFailure, AFileSizeLimit) {
     }
 }
 
-TEST_F(SaveFailure, APathThatIsAFolder) {
+// A folder, a pipe or a device where the project is to be saved stays what it is: a file put in
+// its place would hide it.
+TEST_F(SaveFailure, APathThatIsNoRegularFile) {
     const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
-    ASSERT_TRUE(QDir().mkpath(path));
-    ASSERT_TRUE(writeBytes(path + QStringLiteral("/inside.txt"), "kept"));
+    const struct {
+        const char* what;
+        bool pipe;
+        const char* reason;
+    } cases[] = {{"a folder", false, "Is a directory"}, {"a pipe", true, "Not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uncaught.clear();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+            ASSERT_TRUE(writeBytes(path + QStringLiteral("/inside.txt"), "kept"));
+        }
 
+        TFZembrolat window;
+        makeDocument(window, path, Size::Large);
+        window.ui->Guardar1->trigger();
+        expectFailedSave(window, path, std::nullopt, folderEntries(folder.path()),
+                         {QString::fromUtf8(c.reason)});
+        struct stat status = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        if (c.pipe) {
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(readBytes(path + QStringLiteral("/inside.txt")), QByteArray("kept"));
+        }
+    }
+}
+
+// A project that never reached the disk is no saved project: the old file stays.
+TEST_F(SaveFailure, ASyncThatFails) {
+    const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
+    const QByteArray oldBytes = exampleBytes();
+    ASSERT_TRUE(writeBytes(path, oldBytes));
     TFZembrolat window;
-    makeDocument(window, path, Size::Large);
+    makeDocument(window, path, Size::Small);
+    ReplacementHooks hooks;
+    hooks.sync = [] { return EIO; };
+    setReplacementHooks(hooks);
     window.ui->Guardar1->trigger();
-    expectFailedSave(window, path, QByteArray(), folderEntries(folder.path()),
-                     {QStringLiteral("Is a directory")});
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(readBytes(path + QStringLiteral("/inside.txt")), QByteArray("kept"));
+    setReplacementHooks({});
+    expectFailedSave(window, path, oldBytes, {QStringLiteral("raffle.zbl")},
+                     {QStringLiteral("Input/output error")});
 }
 
 TEST_F(SaveFailure, AFullDisk) {
@@ -1063,15 +1136,15 @@ TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
 
         TFZembrolat window;
         makeDocument(window, path, Size::Small);
+        const WriteWatch watch(path);
         {
             const AsAnotherUser other;
             window.ui->Guardar1->trigger();
         }
         expectFailedSave(window, path, oldBytes, {QStringLiteral("raffle.zbl")}, c.reasons);
         // The file itself was never opened for writing.
-        struct stat status = {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, c.fileMode);
+        ASSERT_TRUE(watch.watching());
+        EXPECT_FALSE(watch.written());
 
         ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
         ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0777), 0);

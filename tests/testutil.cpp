@@ -20,10 +20,13 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <grp.h>
 
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
@@ -59,6 +62,23 @@ FileSizeLimit::~FileSizeLimit() {
 
 QString testDataPath(const QString& name) {
     return QStringLiteral(ZBL_TEST_DATA "/") + name;
+}
+
+WriteWatch::WriteWatch(const QString& path) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd >= 0)
+        watch =
+            inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+}
+
+WriteWatch::~WriteWatch() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool WriteWatch::written() const {
+    if (watch < 0) return false;
+    alignas(inotify_event) char events[4096];
+    // Every event asked for is a write.
+    return ::read(fd, events, sizeof events) > 0;
 }
 
 QStringList folderEntries(const QString& folder) {
@@ -222,6 +242,21 @@ AsAnotherUser::AsAnotherUser() : root(geteuid() == 0) {
     if (root) setfsuid(65534);
 }
 
+AsAnotherUser::AsAnotherUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+    : root(geteuid() == 0) {
+    if (!root) return;
+    savedGroups.resize(size_t(std::max(0, getgroups(0, nullptr))));
+    savedGroups.resize(size_t(std::max(0, getgroups(int(savedGroups.size()), savedGroups.data()))));
+    setgroups(groups.size(), groups.data());
+    setfsgid(gid);
+    groupSet = true;
+    setfsuid(uid);
+}
+
 AsAnotherUser::~AsAnotherUser() {
-    if (root) setfsuid(0);
+    if (!root) return;
+    setfsuid(0);
+    if (!groupSet) return;
+    setfsgid(getegid());
+    setgroups(savedGroups.size(), savedGroups.data());
 }

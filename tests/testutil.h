@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <vector>
+
+#include <sys/types.h>
 
 class QLineEdit;
 #include <optional>
@@ -48,16 +51,21 @@ public:
 };
 
 // Acts as a user other than root on this thread's file accesses while it lives, so that
-// permission bits count (they do not stop root); a user who is not root is left as it is.
+// permission bits count (they do not stop root); a user who is not root is left as it is. The
+// user is 65534 unless given, with the group and the further groups given (the further groups
+// are the whole process's).
 class AsAnotherUser {
 public:
     AsAnotherUser();
+    AsAnotherUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {});
     ~AsAnotherUser();
     AsAnotherUser(const AsAnotherUser&) = delete;
     AsAnotherUser& operator=(const AsAnotherUser&) = delete;
 
 private:
     const bool root;
+    bool groupSet = false;
+    std::vector<gid_t> savedGroups;
 };
 
 // Files may grow only up to limit bytes while this lives, as under "ulimit -f": a write past it
@@ -73,6 +81,23 @@ private:
     unsigned long savedCurrent = 0;
     unsigned long savedMaximum = 0;
     void (*savedHandler)(int) = nullptr;
+};
+
+// Tells whether a file was opened for writing (and closed), or written, while this watched it.
+class WriteWatch {
+public:
+    explicit WriteWatch(const QString& path);
+    ~WriteWatch();
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+
+    // False also when the file could not be watched; check watching().
+    bool written() const;
+    bool watching() const { return watch >= 0; }
+
+private:
+    int fd = -1;
+    int watch = -1;
 };
 
 // The names in a folder, hidden ones too, in order.

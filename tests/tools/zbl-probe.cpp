@@ -187,9 +187,8 @@ public:
             if (!prompts.shown.isEmpty()) return fail(shownMessage());
         }
         if (toFile) {
-            const QString pdf = QFileInfo(options.value(QStringLiteral("pdf"))).absoluteFilePath();
-            QFile::remove(pdf);
-            window.printer.setPdfOutputPath(pdf);
+            window.printer.setPdfOutputPath(
+                QFileInfo(options.value(QStringLiteral("pdf"))).absoluteFilePath());
         }
         if (options.isSet(QStringLiteral("from")) != options.isSet(QStringLiteral("to")))
             return usage(QStringLiteral("--from and --to go together"));
