@@ -15,6 +15,7 @@
 #include "sheet/printbitmap.h"
 #include "sheet/printcheck.h"
 #include "sheet/printersetupdialog.h"
+#include "sheet/printmessages.h"
 #include "sheet/printorder.h"
 #include "sheet/printstate.h"
 #include "sheet/prompt.h"
@@ -142,12 +143,11 @@ QString printFailureText(const std::exception_ptr& failure) {
     return langText(95) + QLatin1Char('\n') + message.text;
 }
 
-// What the printer says of its last failure, with the system's reason in the interface language.
-QString printerFailureText(const Printer& printer) {
-    QString text = printer.lastError();
-    if (printer.lastErrorNumber() != 0)
-        text += QStringLiteral("\n\n") + systemErrorLangText(printer.lastErrorNumber());
-    return text;
+// The printer's last failure: what failed (a PDF file that could not be written, a job that
+// could not be sent to a queue), where, and why, in the interface language.
+Exception printerFailure(const Printer& printer) {
+    const QString text = printerFailureText(printer.lastFailure());
+    return Exception(text.isEmpty() ? langText(100) : text);
 }
 
 } // namespace
@@ -303,7 +303,8 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         const auto stopped = [&] { return noFile || stopRequested(); };
         playPrintRun(order, cursor, stopped, [&](const PrintPage& sheet) {
             if (pageStarted && !printer.isPrinting())
-                throw Exception(langText(92) + QStringLiteral("\n\n") + printer.lastError());
+                throw Exception(langText(92) + QStringLiteral("\n\n") +
+                                printerFailureText(printer.lastFailure()));
             ui->PProgressCaption->setText(progressCaption(sheet.number, order.totalPages()));
             // The cancel button and other commands run here.
             QCoreApplication::processEvents();
@@ -327,8 +328,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         });
 
         // The pages sent so far are printed, after a cancel too.
-        if (printer.isPrinting() && !printer.endJob())
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
+        if (printer.isPrinting() && !printer.endJob()) throw printerFailure(printer);
     } catch (...) {
         QString message;
         try {
@@ -369,8 +369,7 @@ bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
     if (pageStarted) {
         // A page that cannot go out is told as a job that cannot be finished: what failed, and
         // the system's reason.
-        if (!printer.newPage())
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
+        if (!printer.newPage()) throw printerFailure(printer);
     } else {
         // The job starts with its first page: a run that prints nothing opens no job (which
         // would come out as one blank page).
@@ -380,10 +379,9 @@ bool TFZembrolat::startPage(bool& pageStarted, const QString& title,
         case JobStart::Cancelled:
             return false;
         case JobStart::Failed:
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
+            throw printerFailure(printer);
         }
-        if (!printer.isPrinting() || !printer.painter())
-            throw Exception(langText(100) + QStringLiteral("\n\n") + printerFailureText(printer));
+        if (!printer.isPrinting() || !printer.painter()) throw printerFailure(printer);
     }
     pageStarted = true;
     // Every picture, the background included, goes through PrintBitmap, which prints it lossless

@@ -94,8 +94,28 @@ QString askPdfFileName(const QString& suggestedPath) {
                                         QStringLiteral("PDF (*.pdf)"));
 }
 
-QString cupsError() {
-    return QString::fromUtf8(cupsLastErrorString());
+// CUPS's answer to a request about printer that failed. A request that never reached the
+// scheduler comes back as one about a queue that does not exist, or as an internal error in the
+// system's words (English, whatever the interface), and so does one about a queue that has gone:
+// a connection of our own, and a question about the queue on it, tell which it was.
+void takeCupsFailure(PrinterFailure& failure, const QString& printer) {
+    using Reason = PrinterFailure::CupsReason;
+    failure.cupsReason = cupsReasonOf(cupsLastError());
+    failure.cupsText = QString::fromUtf8(cupsLastErrorString());
+    if (failure.cupsReason != Reason::NoSuchPrinter && failure.cupsReason != Reason::Other) return;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                5000, nullptr);
+    if (!http) {
+        failure.cupsReason = Reason::SchedulerNotReached;
+        return;
+    }
+    if (failure.cupsReason == Reason::Other) {
+        if (cups_dest_t* dest = cupsGetNamedDest(http, printer.toUtf8().constData(), nullptr))
+            cupsFreeDests(1, dest);
+        else if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+            failure.cupsReason = Reason::NoSuchPrinter;
+    }
+    httpClose(http);
 }
 
 // The name a size typed by the user goes by, as Qt names a custom size.
@@ -163,6 +183,31 @@ private:
     int errorNumber = 0;
     QByteArray pending;
 };
+
+PrinterFailure::CupsReason cupsReasonOf(int status) {
+    using Reason = PrinterFailure::CupsReason;
+    switch (status) {
+    case IPP_STATUS_OK:
+    case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
+    case IPP_STATUS_OK_CONFLICTING:
+        return Reason::None;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return Reason::SchedulerNotReached;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+    case IPP_STATUS_ERROR_GONE:
+        return Reason::NoSuchPrinter;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return Reason::NotAllowed;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return Reason::NotAcceptingJobs;
+    default:
+        return Reason::Other;
+    }
+}
 
 QString pdfPrinterName() {
     return QStringLiteral("Zembrolat PDF");
@@ -329,7 +374,8 @@ Printer::~Printer() {
 
 bool Printer::select(const QString& name) {
     if (isPrinting()) {
-        error = QStringLiteral("A print job is running.");
+        failure = {};
+        failure.kind = PrinterFailure::Kind::JobRunning;
         return false;
     }
     // The printer in hand: the system's list is not asked again.
@@ -522,15 +568,14 @@ bool Printer::isPrinting() const {
 }
 
 JobStart Printer::beginJob(const QString& title) {
-    error.clear();
-    errorNumber = 0;
+    failure = {};
     jobId = 0;
     if (isPrinting()) {
-        error = QStringLiteral("A print job is already running.");
+        failure.kind = PrinterFailure::Kind::JobRunning;
         return JobStart::Failed;
     }
     if (!isSelected()) {
-        error = QStringLiteral("No printer is selected.");
+        failure.kind = PrinterFailure::Kind::NoPrinter;
         return JobStart::Failed;
     }
 
@@ -548,21 +593,24 @@ JobStart Printer::beginJob(const QString& title) {
             // A device or a pipe takes the pages as they come; there is no file to keep.
             fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0) {
-                errorNumber = errno;
-                error = QStringLiteral("Cannot write the file %1.")
-                            .arg(QDir::toNativeSeparators(named));
+                failure.errorNumber = errno;
+                failure.kind = PrinterFailure::Kind::FileNotWritten;
+                failure.file = named;
                 return JobStart::Failed;
             }
         } else {
             // The pages go into a new file beside it, which takes its place once it is complete:
             // until then the old file stays as it was.
             replacement = std::make_unique<ReplacementFile>(file);
-            if (const int failure = replacement->open()) {
-                errorNumber = failure;
-                error = (replacement->failedStep() == ReplacementFile::Step::Create
-                             ? QStringLiteral("No new file can be made beside %1.")
-                             : QStringLiteral("Cannot write the file %1."))
-                            .arg(QDir::toNativeSeparators(named));
+            if (const int failed = replacement->open()) {
+                // The user's file may well be writable: a folder that takes no new file is
+                // named as such.
+                const bool noNewFile = replacement->failedStep() == ReplacementFile::Step::Create;
+                failure.kind = noNewFile ? PrinterFailure::Kind::NoNewFile
+                                         : PrinterFailure::Kind::FileNotWritten;
+                failure.file = named;
+                if (noNewFile) failure.folder = replacement->folder();
+                failure.errorNumber = failed;
                 return JobStart::Failed;
             }
             fd = replacement->handle();
@@ -572,8 +620,9 @@ JobStart Printer::beginJob(const QString& title) {
         cups_dest_t* dest =
             cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), nullptr);
         if (!dest) {
-            error = QStringLiteral("The printer %1 cannot be reached: %2")
-                        .arg(printerName, cupsError());
+            failure.kind = PrinterFailure::Kind::PrinterNotReached;
+            failure.printer = printerName;
+            takeCupsFailure(failure, printerName);
             return JobStart::Failed;
         }
         const char* accepting =
@@ -586,22 +635,28 @@ JobStart Printer::beginJob(const QString& title) {
             destinationOptions.emplace_back(dest->options[i].name, dest->options[i].value);
         cupsFreeDests(1, dest);
         if (refuses) {
-            error = QStringLiteral("The printer %1 is not accepting jobs.").arg(printerName);
+            failure.kind = PrinterFailure::Kind::PrinterRefusesJobs;
+            failure.printer = printerName;
             return JobStart::Failed;
         }
         // The job is drawn into a PDF file of our own (0600) and handed to CUPS at the end, so
         // that an aborted job never reaches the queue and a refused one is reported.
-        QByteArray temporary =
-            QFile::encodeName(QDir::temp().filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
+        // Qt gives no temporary folder at all for a TMPDIR that is not there, which would put
+        // the file in the working folder: it is looked for where the variable says, and named.
+        QString tempFolder = QDir::tempPath();
+        if (tempFolder.isEmpty()) tempFolder = qEnvironmentVariable("TMPDIR");
+        QByteArray temporary = QFile::encodeName(
+            QDir(tempFolder).filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
         fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
         if (fd < 0) {
-            errorNumber = errno;
-            error = QStringLiteral("Cannot create a temporary file in %1.")
-                        .arg(QDir::toNativeSeparators(QDir::tempPath()));
+            failure.errorNumber = errno;
+            failure.kind = PrinterFailure::Kind::NoTemporaryFile;
+            failure.printer = printerName;
+            failure.folder = tempFolder;
             return JobStart::Failed;
         }
         jobFile = temporary;
-        named = QFile::decodeName(temporary);
+        named = QFileInfo(QFile::decodeName(temporary)).absolutePath();
     }
 
     jobName = named;
@@ -618,7 +673,7 @@ JobStart Printer::beginJob(const QString& title) {
     jobDevice->setCreator(QStringLiteral("Zembrolat"));
     jobPainter = std::make_unique<QPainter>();
     if (!jobPainter->begin(jobDevice.get())) {
-        error = QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(named));
+        jobFileFailed(0);
         dropJob();
         return JobStart::Failed;
     }
@@ -647,9 +702,7 @@ bool Printer::newPage() {
     // The engine puts the finished page out now, and it goes to the system: a write refused on
     // the way is this page's failure.
     if (!jobDevice->newPage() || !jobOutput->writePending()) {
-        errorNumber = jobOutput->failure();
-        error = QStringLiteral("The print file %1 could not be written.")
-                    .arg(QDir::toNativeSeparators(jobName));
+        jobFileFailed(jobOutput->failure());
         return false;
     }
     ++jobPages;
@@ -657,9 +710,9 @@ bool Printer::newPage() {
 }
 
 bool Printer::endJob() {
-    errorNumber = 0;
+    failure = {};
     if (!isPrinting()) {
-        error = QStringLiteral("No print job is running.");
+        failure.kind = PrinterFailure::Kind::NoJob;
         return false;
     }
     bool written = false;
@@ -674,24 +727,19 @@ bool Printer::endJob() {
     jobPainter.reset();
     jobDevice.reset();
     written = jobOutput->finish() && written;
-    const int failure = jobOutput->failure();
+    const int outputFailure = jobOutput->failure();
     jobOutput.reset();
     if (!written) {
-        errorNumber = failure;
-        error = QStringLiteral("The print file %1 could not be completed.")
-                    .arg(QDir::toNativeSeparators(jobName));
+        jobFileFailed(outputFailure);
         dropJob();
         return false;
     }
     // The file takes the place of the user's only once all of it is on the disk.
     if (jobReplacement) {
         if (const int failed = jobReplacement->commit()) {
-            errorNumber = failed;
-            error = (jobReplacement->failedStep() == ReplacementFile::Step::Replace
-                         ? QStringLiteral("The print file %1 could not take the place of the old "
-                                          "one.")
-                         : QStringLiteral("The print file %1 could not be completed."))
-                        .arg(QDir::toNativeSeparators(jobName));
+            jobFileFailed(failed);
+            if (jobReplacement->failedStep() == ReplacementFile::Step::Replace)
+                failure.kind = PrinterFailure::Kind::FileNotReplaced;
             dropJob();
             return false;
         }
@@ -740,9 +788,23 @@ bool Printer::sendToQueue() {
     cupsFreeOptions(count, options);
     if (jobId <= 0) {
         jobId = 0;
-        error =
-            QStringLiteral("The printer %1 did not take the job: %2").arg(printerName, cupsError());
+        failure.kind = PrinterFailure::Kind::JobNotTaken;
+        failure.printer = printerName;
+        takeCupsFailure(failure, printerName);
         return false;
     }
     return true;
+}
+
+void Printer::jobFileFailed(int errorNumber) {
+    failure = {};
+    failure.errorNumber = errorNumber;
+    if (pdf) {
+        failure.kind = PrinterFailure::Kind::FileNotWritten;
+        failure.file = jobName;
+    } else {
+        failure.kind = PrinterFailure::Kind::TemporaryFileNotWritten;
+        failure.folder = jobName;
+        failure.printer = printerName;
+    }
 }

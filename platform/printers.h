@@ -107,6 +107,50 @@ PageMetrics pageMetrics(const QPageSize& size, int orientation, const QMarginsF&
 
 enum class JobStart { Started, Cancelled, Failed };
 
+// What a printer's last failure was about, for the interface to put in its own words: what
+// failed, where (the file, the folder or the queue) and why (the system's error number, or what
+// CUPS answered).
+struct PrinterFailure {
+    enum class Kind {
+        None,
+        JobRunning, // a job was asked for while one runs
+        NoPrinter,  // no printer is selected
+        NoJob,      // no job runs
+        // The PDF printer (file is the file named).
+        FileNotWritten,  // the file cannot be opened, or what was drawn did not all get there
+        NoNewFile,       // no new file can be made in folder, where the file's new one goes
+        FileNotReplaced, // the new file could not take the old file's place
+        // A queue (printer is the queue's name; folder the temporary folder).
+        NoTemporaryFile,         // the job's file cannot be made in the temporary folder
+        TemporaryFileNotWritten, // what was drawn did not all get into the job's file
+        PrinterNotReached,       // CUPS could not tell about the queue (cupsReason)
+        PrinterRefusesJobs,      // the queue is not accepting jobs
+        JobNotTaken,             // the queue did not take the job (cupsReason)
+    };
+    // What CUPS answered, as far as the interface has words for it.
+    enum class CupsReason {
+        None,
+        SchedulerNotReached,
+        NoSuchPrinter,
+        NotAllowed,
+        NotAcceptingJobs,
+        Other, // cupsText says what
+    };
+
+    Kind kind = Kind::None;
+    QString file;
+    QString folder;
+    QString printer;
+    // errno of the failure; 0 when it has none.
+    int errorNumber = 0;
+    CupsReason cupsReason = CupsReason::None;
+    // CUPS's own words for its answer, in CUPS's locale.
+    QString cupsText;
+};
+
+// The reason for CUPS's answer ipp_status_t status.
+PrinterFailure::CupsReason cupsReasonOf(int status);
+
 // The printer the program prints on: one selected printer with its paper, orientation and
 // copies, and the print job. A new selection starts from the printer's own defaults (its
 // default paper, portrait, one copy); selecting the current printer again keeps the settings.
@@ -176,28 +220,29 @@ public:
     void setFileNamePrompt(FileNamePrompt prompt);
 
     // Starts a job on the selected printer: Cancelled when the PDF file name was not given,
-    // Failed (see lastError) when the printer cannot take a job.
+    // Failed (see lastFailure) when the printer cannot take a job.
     JobStart beginJob(const QString& title);
     bool isPrinting() const;
     // The job's painter, its origin on the printable area's corner, in printer pixels; nullptr
     // when no job runs. The origin stays for every page while the caller keeps its own
     // transformations between save() and restore().
     QPainter* painter() const { return jobPainter.get(); }
-    // False (see lastError) when the page just finished could not be written; the job cannot be
-    // finished then.
+    // False (see lastFailure) when the page just finished could not be written; the job cannot
+    // be finished then.
     bool newPage();
     // Ends the job: a queue receives it now, a PDF file is complete. A PDF file is written beside
     // the file named (through its links) and takes that file's place, keeping its permissions,
     // only once all of it is on the disk; until then a file that was there stays as it was (a
     // device named is written into as the pages come). False
-    // (see lastError) when the job could not be finished or sent. What the engine throws while
+    // (see lastFailure) when the job could not be finished or sent. What the engine throws while
     // finishing (memory running out) comes through, the job dropped.
     bool endJob();
     // Ends the job without printing it: nothing reaches the queue or the PDF file. Never throws.
     void abortJob();
-    QString lastError() const { return error; }
+    // What the last failure was about.
+    const PrinterFailure& lastFailure() const { return failure; }
     // The system's error number of the last failure (errno), 0 when it had none.
-    int lastErrorNumber() const { return errorNumber; }
+    int lastErrorNumber() const { return failure.errorNumber; }
     // The CUPS job id of the last job sent, 0 when none.
     int lastJobId() const { return jobId; }
     // The file the last PDF job wrote.
@@ -213,6 +258,8 @@ private:
     // The job asks the queue for the paper by its exact size (not one the queue lists).
     bool exactPaper() const;
     bool sendToQueue();
+    // Records a failure of the job's file: the PDF file's, or the queue's temporary one.
+    void jobFileFailed(int errorNumber);
     // Lets go of the job and of the file it wrote, if one of ours; never throws.
     void dropJob();
 
@@ -242,14 +289,14 @@ private:
     std::unique_ptr<ReplacementFile> jobReplacement;
     // A queue's temporary file, as the system names it.
     QByteArray jobFile;
-    // The file the job is known by in messages: the user's, or the queue's temporary one.
+    // Where the job is written, as a failure names it: the user's file, or for a queue the
+    // temporary folder (its file there is the program's own business).
     QString jobName;
     QString jobTitle;
     // The destination's options when the job started, and the pages drawn so far.
     JobOptions destinationOptions;
     int jobPages = 0;
-    QString error;
-    int errorNumber = 0;
+    PrinterFailure failure;
     int jobId = 0;
     QString pdfPath;
     std::function<void()> pageOutputHook;

@@ -9,6 +9,28 @@
 
 #include <cerrno>
 
+namespace {
+
+// The most of the tool's error output kept: its last line is wanted, and a tool that never stops
+// talking must not fill the memory.
+constexpr qsizetype kErrorTail = 4096;
+
+void keepTail(QByteArray& tail, const QByteArray& more) {
+    tail += more;
+    if (tail.size() > kErrorTail) tail.remove(0, tail.size() - kErrorTail);
+}
+
+QString lastLine(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const QByteArray trimmed = line->trimmed();
+        if (!trimmed.isEmpty()) return QString::fromLocal8Bit(trimmed);
+    }
+    return {};
+}
+
+} // namespace
+
 ConvertedPage::ConvertedPage() = default;
 ConvertedPage::ConvertedPage(ConvertedPage&&) noexcept = default;
 ConvertedPage& ConvertedPage::operator=(ConvertedPage&&) noexcept = default;
@@ -43,7 +65,11 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
     process.setWorkingDirectory(page.folder->path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // What the tool says is read as it comes (the wait below delivers it), keeping only its end.
+    QByteArray errorTail;
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &errorTail] {
+        keepTail(errorTail, process.readAllStandardError());
+    });
     process.start(tool, {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
                          pngName, QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-B"),
                          QStringLiteral("1000"), QFileInfo(document).absoluteFilePath(),
@@ -65,7 +91,10 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
         }
         if (whileWaiting) whileWaiting();
     }
+    keepTail(errorTail, process.readAllStandardError());
     page.outcome = ConvertedPage::Outcome::Finished;
     page.pngPath = QDir(page.folder->path()).filePath(pngName);
+    page.toolFailed = process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
+    page.errorLine = lastLine(errorTail);
     return page;
 }

@@ -30,6 +30,12 @@ public:
     // Why the tool did not start (NotStarted): an errno, or 0 with the system's own text.
     int startError = 0;
     QString startErrorText;
+    // The tool ran to its end but said that it failed (an exit code other than 0, or a crash);
+    // it may still have left a file, empty or incomplete.
+    bool toolFailed = false;
+    // The last line that was not blank of what the tool wrote on its error output (its reason
+    // for a page it did not write); empty when it wrote none.
+    QString errorLine;
     // The private folder, while it exists.
     QString folderPath() const;
 

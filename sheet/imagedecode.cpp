@@ -3,11 +3,15 @@
 #include "platform/exception.h"
 #include "platform/metafile.h"
 #include "sheet/mylabel.h"
+#include "sheet/strings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <cerrno>
+#include <new>
 
 namespace {
 
@@ -18,6 +22,27 @@ QString cannotOpenText(const QString& path, const QString& reason) {
 
 ImageLoadResult failed(const QString& message) {
     return {false, message, {}};
+}
+
+// A picture there was no memory for, named.
+QString outOfMemoryText(const QString& path) {
+    return langText(198).arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') +
+           systemErrorLangText(ENOMEM);
+}
+
+// Whether a picture of this size and format, as its header gives them, is more than the memory
+// can hold: more than the readers may take (the largest picture the program takes at all), or a
+// picture of its size cannot be made now. The reader says only that it could not read the data
+// when it could not make its picture.
+bool pictureTooLarge(QSize size, QImage::Format format) {
+    if (size.isEmpty()) return false;
+    if (format == QImage::Format_Invalid) format = QImage::Format_ARGB32;
+    const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = (size.width() * depth + 31) / 32 * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && bytes > limit) return true;
+    return QImage(size, format).isNull();
 }
 
 // The size a picture of size own is made at: its own, or the fitted size within fitInto.
@@ -54,19 +79,35 @@ bool openRegularFile(QFile& file, QString& message) {
     return true;
 }
 
-ImageLoadResult decodeRasterFile(const QString& path, const char* format, QSize fitInto) {
+ImageLoadResult decodeRasterFile(const QString& path, const char* format, QSize fitInto,
+                                 const QString& shownAs) {
     QFile file(path);
     QString message;
     if (!openRegularFile(file, message)) return failed(message);
     QImageReader reader(&file, format);
+    // The header tells the picture's size and format before anything is decoded.
+    const QSize own = reader.size();
+    const QImage::Format pixels = reader.imageFormat();
+    QSize decoded = own;
     if (!fitInto.isEmpty()) {
         // Decoders that can (JPEG) skip the detail a small picture does not show.
-        const QSize own = reader.size();
         const QSize bounded = boundedSize(own, fitInto);
-        if (own.isValid() && bounded != own) reader.setScaledSize(bounded);
+        if (own.isValid() && bounded != own) {
+            reader.setScaledSize(bounded);
+            if (reader.supportsOption(QImageIOHandler::ScaledSize)) decoded = bounded;
+        }
     }
-    QImage image = reader.read();
-    if (image.isNull()) return failed(reader.errorString());
+    const QString named = shownAs.isEmpty() ? path : shownAs;
+    QImage image;
+    try {
+        image = reader.read();
+    } catch (const std::bad_alloc&) {
+        return failed(outOfMemoryText(named));
+    }
+    if (image.isNull()) {
+        if (pictureTooLarge(decoded, pixels)) return failed(outOfMemoryText(named));
+        return failed(reader.errorString());
+    }
     return {true, {}, std::move(image)};
 }
 

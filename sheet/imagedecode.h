@@ -21,8 +21,11 @@ class QFile;
 ImageLoadResult decodeImageFile(const QString& path, double logicalDpi, QSize fitInto = QSize());
 
 // Decodes a raster picture with format as a hint (a file whose content is another format still
-// loads), bounded by fitInto as above.
-ImageLoadResult decodeRasterFile(const QString& path, const char* format, QSize fitInto = QSize());
+// loads), bounded by fitInto as above. A picture there is no memory for (more than the readers
+// may take, or than the memory left) is answered as such, naming the file, or shownAs when it is
+// given (a file the user never sees, made from the file named).
+ImageLoadResult decodeRasterFile(const QString& path, const char* format, QSize fitInto = QSize(),
+                                 const QString& shownAs = QString());
 
 // Opens a regular file (after links) for reading. Anything else is refused before it is opened:
 // opening a FIFO blocks until some writer comes. False with the reason for the user.

@@ -102,27 +102,35 @@ ImageLoadResult readDocument(const QString& path) {
         progress.show();
         QCoreApplication::processEvents();
     });
-    switch (page.outcome) {
-    case ConvertedPage::Outcome::NotStarted:
-        return failed(
-            langText(181) + QLatin1Char('"') + QDir::toNativeSeparators(path) +
-            QStringLiteral("\"\n") +
-            (page.startError ? systemErrorLangText(page.startError) : page.startErrorText));
-    case ConvertedPage::Outcome::TimedOut:
-        return failed(QStringLiteral("The conversion of \"%1\" took longer than %2 seconds")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(rasterizerTimeLimit.count() / 1000));
-    case ConvertedPage::Outcome::Finished:
-        break;
+    if (page.outcome == ConvertedPage::Outcome::Finished && QFileInfo(page.pngPath).isFile()) {
+        // The page's file lies in a folder the user never sees: the document is named instead.
+        ImageLoadResult result = decodeRasterFile(page.pngPath, "png", QSize(), path);
+        // A tool that failed may leave an empty page file behind: its own reason says more than
+        // the picture reader can.
+        if (result.ok || !page.toolFailed) return result;
     }
-    // The page's path names a folder the user never sees; say which document failed instead.
-    if (!QFileInfo(page.pngPath).isFile())
-        return failed(QStringLiteral("The first page of \"%1\" could not be converted")
-                          .arg(QDir::toNativeSeparators(path)));
-    return loadPngFile(page.pngPath);
+    return failed(conversionFailureText(path, page));
 }
 
 } // namespace
+
+QString conversionFailureText(const QString& document, const ConvertedPage& page) {
+    const QString named = QDir::toNativeSeparators(document);
+    switch (page.outcome) {
+    case ConvertedPage::Outcome::NotStarted:
+        return langText(181) + QLatin1Char('"') + named + QStringLiteral("\"\n") +
+               (page.startError ? systemErrorLangText(page.startError) : page.startErrorText);
+    case ConvertedPage::Outcome::TimedOut:
+        return langText(197).arg(named, QString::number(rasterizerTimeLimit.count() / 1000));
+    case ConvertedPage::Outcome::Finished:
+        break;
+    }
+    // The page's path names a folder the user never sees: the document is named instead, with
+    // what the tool said about it.
+    QString text = langText(196).arg(named);
+    if (!page.errorLine.isEmpty()) text += QLatin1Char('\n') + page.errorLine;
+    return text;
+}
 
 ImageLoadHost* imageLoadHost() {
     return theHost;

@@ -47,7 +47,13 @@ public:
 // Exception (platform/exception.h) with the reason; every other failure is answered in the result.
 ImageLoadResult loadImageFile(const QString& path);
 
-// Loads a PNG file (the decoder that loadImageFile uses for .png and for converted documents).
+class ConvertedPage;
+// Why a PDF or XPS document gave no picture, its conversion having ended as page did: the
+// converter did not start, ran out of time, or wrote no page it could read (then with the last
+// line it wrote on its error output). Names the document, in the interface language.
+QString conversionFailureText(const QString& document, const ConvertedPage& page);
+
+// Loads a PNG file (decoded as loadImageFile decodes .png files and converted documents).
 ImageLoadResult loadPngFile(const QString& path);
 
 // The file name without its folder; folders end at the last '/' or '\' (project files written

@@ -14,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace {
@@ -283,6 +284,9 @@ void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page) {
         paintRotatedText(painter, start, text, font, label.canvasFont.color, angle, nullptr);
         label.setGeometry(label.savedBounds);
     } catch (const Exception&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Told as memory running out by whoever runs the print, which drops the job.
         throw;
     } catch (const std::exception& e) {
         throw Exception(QString::fromLocal8Bit(e.what()));

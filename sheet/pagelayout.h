@@ -117,7 +117,8 @@ private:
 // Prints a sequential or variable-text label for the sheet it is on: formats its text (which
 // the label then shows), lays the label out for it to find where the text starts, fits the
 // printer font to the printed width of the text on the screen, draws it rotated like the label
-// and puts the label's bounds back. Failures reach the caller as Exception.
+// and puts the label's bounds back. Failures reach the caller as Exception, memory running out
+// as std::bad_alloc.
 void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page);
 
 // Prints an image or QR label's picture for the sheet, fitted into the label's box. A label that

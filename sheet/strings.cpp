@@ -206,6 +206,21 @@ constexpr TextPair spanishPairs[] = {
     {180, u"No hay carpeta de configuraci\u00F3n del usuario: ni XDG_CONFIG_HOME ni HOME indican "
           u"una ruta absoluta."},
     {181, u"No se pudo iniciar el conversor de documentos (mutool) para "},
+    // Failures of printing, of the document converter and of pictures; %1 is a file, a folder
+    // or a printer.
+    {186, u"No se pudo escribir el archivo \"%1\"."},
+    {187, u"El archivo nuevo no pudo ocupar el lugar del anterior."},
+    {188, u"No se puede acceder a la impresora \"%1\"."},
+    {189, u"La impresora \"%1\" no acepta trabajos."},
+    {190, u"La impresora \"%1\" no acept\u00F3 el trabajo."},
+    {191, u"No se pudo escribir el trabajo de impresi\u00F3n en la carpeta temporal \"%1\"."},
+    {192, u"Ya hay una impresi\u00F3n en curso."},
+    {193, u"No hay ninguna impresi\u00F3n en curso."},
+    {194, u"No se puede conectar con el sistema de impresi\u00F3n (CUPS)"},
+    {195, u"La impresora no existe"},
+    {196, u"No se pudo convertir la primera p\u00E1gina de \"%1\"."},
+    {197, u"La conversi\u00F3n de \"%1\" tard\u00F3 m\u00E1s de %2 segundos."},
+    {198, u"No se pudo leer la imagen \"%1\"."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -392,6 +407,21 @@ constexpr TextPair englishPairs[] = {
     {180, u"The user has no configuration folder: neither XDG_CONFIG_HOME nor HOME gives an "
           u"absolute path."},
     {181, u"The document converter (mutool) could not be started for "},
+    // Failures of printing, of the document converter and of pictures; %1 is a file, a folder
+    // or a printer.
+    {186, u"The file \"%1\" could not be written."},
+    {187, u"The new file could not take the place of the old one."},
+    {188, u"The printer \"%1\" cannot be reached."},
+    {189, u"The printer \"%1\" is not accepting jobs."},
+    {190, u"The printer \"%1\" did not take the job."},
+    {191, u"The print job could not be written to the temporary folder \"%1\"."},
+    {192, u"A print job is already running."},
+    {193, u"No print job is running."},
+    {194, u"The print system (CUPS) cannot be reached"},
+    {195, u"No such printer"},
+    {196, u"The first page of \"%1\" could not be converted."},
+    {197, u"The conversion of \"%1\" took longer than %2 seconds."},
+    {198, u"The picture \"%1\" could not be read."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

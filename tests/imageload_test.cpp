@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -401,7 +402,7 @@ TEST(ConvertPdfToPng, FailuresLeaveNoFolder) {
         const ImageLoadResult result = loadImageFile(document);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message,
-                  QStringLiteral("The first page of \"%1\" could not be converted").arg(document));
+                  QStringLiteral("The first page of \"%1\" could not be converted.").arg(document));
     }
 
     QFile::remove(tool);
@@ -413,8 +414,96 @@ TEST(ConvertPdfToPng, FailuresLeaveNoFolder) {
         EXPECT_TRUE(page.pngPath.isEmpty());
         folder = page.folderPath();
         EXPECT_TRUE(QFileInfo(folder).isDir());
+        // The time limit of a load, in the interface language.
+        const bool savedLanguage = uiSpanish;
+        const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
+        uiSpanish = true;
+        EXPECT_EQ(conversionFailureText(document, page),
+                  QString::fromUtf16(u"La conversi\u00F3n de \"%1\" tard\u00F3 m\u00E1s de 120 "
+                                     u"segundos.")
+                      .arg(document));
+        uiSpanish = false;
+        EXPECT_EQ(
+            conversionFailureText(document, page),
+            QStringLiteral("The conversion of \"%1\" took longer than 120 seconds.").arg(document));
     }
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A converter that ran but wrote no page (or failed, leaving an empty one): the message names
+// the document in the interface's words and gives the last line the tool wrote on its error
+// output, however much it wrote before it; what it writes elsewhere is not its reason. A damaged
+// PDF file, through the real mutool, gives the line mutool itself gives for it.
+TEST(LoadImageFile, AConverterThatWritesNoPageSaysWhatItSaid) {
+    QTemporaryDir bin, work;
+    const QString damaged = work.filePath(QStringLiteral("da\u00F1ado.pdf"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R\ngarbage\n%%EOF\n");
+    }
+    // What mutool says of the damaged file, run by hand: its last line on its error output.
+    QString mutoolSays;
+    {
+        const ToolResult run =
+            runTool(QStringLiteral("mutool"),
+                    {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
+                     work.filePath(QStringLiteral("by-hand.png")), QStringLiteral("-r"),
+                     QStringLiteral("300"), QStringLiteral("-B"), QStringLiteral("1000"), damaged,
+                     QStringLiteral("1")});
+        ASSERT_FALSE(run.ok) << "mutool drew a page of the damaged file";
+        const QStringList lines =
+            QString::fromLocal8Bit(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        mutoolSays = lines.last().trimmed();
+        ASSERT_FALSE(mutoolSays.isEmpty());
+    }
+    const QString document = imagePath(QStringLiteral("rect.pdf"));
+    const bool savedLanguage = uiSpanish;
+    const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
+    const struct {
+        const char* what;
+        QByteArray script; // empty: the real mutool
+        QString file;
+        QString said;
+    } cases[] = {
+        {"mutool on a damaged file", {}, damaged, mutoolSays},
+        {"a tool that talks at length before its reason",
+         "i=0; while [ $i -lt 2000 ]; do\n"
+         "  echo 'warning: something of no consequence, said again and again' >&2\n"
+         "  echo 'output that is no reason'; i=$((i+1)); done\n"
+         "printf 'error: p\\303\\241gina 1 ilegible\\r\\n\\n  \\n' >&2\n"
+         "echo 'more output'\n"
+         "exit 1\n",
+         document, QString::fromUtf16(u"error: p\u00E1gina 1 ilegible")},
+        {"a tool that leaves an empty page and fails",
+         ": > \"$4\"\necho 'error: cannot draw page 1' >&2\nexit 1\n", document,
+         QStringLiteral("error: cannot draw page 1")},
+        {"a tool that says nothing", "exit 1\n", document, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScopedEnv> path;
+        if (!c.script.isEmpty()) {
+            path.emplace("PATH", QFile::encodeName(bin.path()));
+            QFile::remove(bin.filePath(QStringLiteral("mutool")));
+            writeScript(bin.filePath(QStringLiteral("mutool")), c.script);
+        }
+        for (const bool spanish : {true, false}) {
+            SCOPED_TRACE(spanish ? "Spanish" : "English");
+            uiSpanish = spanish;
+            FakeImageLoadHost host;
+            const ImageLoadResult result = loadImageFile(c.file);
+            EXPECT_FALSE(result.ok);
+            const QString named =
+                (spanish ? QString::fromUtf16(u"No se pudo convertir la primera p\u00E1gina de "
+                                              u"\"%1\".")
+                         : QStringLiteral("The first page of \"%1\" could not be converted."))
+                    .arg(c.file);
+            EXPECT_EQ(result.message,
+                      c.said.isEmpty() ? named : named + QLatin1Char('\n') + c.said);
+        }
+    }
 }
 
 TEST(FileBaseName, TakesTheNameWithoutFolderAndExtension) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -454,6 +455,39 @@ TEST_F(PageLabelsTest, ATextThatCannotBeWrittenStopsThePage) {
     QImage canvas = printableCanvas(page);
     QPainter p(&canvas);
     EXPECT_THROW(printLabels(p, labels, page, [] { return false; }), Exception);
+}
+
+// A printable area on which memory runs out once a text is measured for it, as it may anywhere
+// in a page that is already large. (Thrown where Qt asks the page for its resolution, before
+// any font of its own is made, so that nothing of Qt's is left half built.)
+class PageWithoutMemoryForText : public QImage {
+public:
+    explicit PageWithoutMemoryForText(const QImage& canvas) : QImage(canvas) {}
+    bool memoryGone = false;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        if (memoryGone && (metric == PdmDpiX || metric == PdmDpiY)) throw std::bad_alloc();
+        return QImage::metric(metric);
+    }
+};
+
+// Memory running out while a label's text is drawn comes through as itself, for the print run
+// to tell as memory running out and to drop its job; it is no message of the program's own.
+TEST_F(PageLabelsTest, MemoryRunningOutWhileATextIsDrawnComesThroughAsItself) {
+    const SheetPage page = a4At300();
+    for (LabelType type : {ltSequential, ltVariableText}) {
+        SCOPED_TRACE(type);
+        labels.clear();
+        MyLabel* label = add(type);
+        label->currentValue = 1234;
+        label->currentItem = QStringLiteral("item");
+        PageWithoutMemoryForText canvas(printableCanvas(page));
+        QPainter p(&canvas);
+        canvas.memoryGone = true;
+        EXPECT_THROW(printLabels(p, labels, page, [] { return false; }), std::bad_alloc);
+        canvas.memoryGone = false;
+    }
 }
 
 TEST_F(PageLabelsTest, ARunCacheKeepsPicturesMetAgain) {

@@ -1,5 +1,6 @@
 #include "platform/printers.h"
 #include "sheet/printerpaper.h"
+#include "sheet/printmessages.h"
 #include "tests/testutil.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,11 @@ QRectF inkBoxPt(const QImage& image) {
     }
     if (right < 0) return {};
     return QRectF(left / 2.0, top / 2.0, (right - left + 1) / 2.0, (bottom - top + 1) / 2.0);
+}
+
+// The printer's last failure as the user reads it.
+QString lastError(const Printer& printer) {
+    return printerFailureText(printer.lastFailure());
 }
 
 double pxToPt(int px, int dpi) {
@@ -273,7 +279,7 @@ TEST(PrinterObject, WithoutAPrinterNothingCanBeSetOrPrinted) {
     EXPECT_FALSE(printer.supportsMultipleCopies());
     EXPECT_FALSE(printer.select(QString()));
     EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
-    EXPECT_FALSE(printer.lastError().isEmpty());
+    EXPECT_FALSE(lastError(printer).isEmpty());
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_FALSE(printer.endJob());
 }
@@ -350,14 +356,14 @@ TEST_F(NoCups, PdfJobsHaveThePapersSize) {
         const QString path = folder.filePath(QStringLiteral("job%1.pdf").arg(++n));
         printer.setPdfOutputPath(path);
         ASSERT_EQ(printer.beginJob(QStringLiteral("test")), JobStart::Started)
-            << printer.lastError().toStdString();
+            << lastError(printer).toStdString();
         ASSERT_NE(printer.painter(), nullptr);
         const PageMetrics m = printer.metrics();
         // The painter reaches the whole page: a frame around it shows on the page's edges.
         printer.painter()->fillRect(QRect(QPoint(0, 0), m.physicalSize), Qt::black);
         ASSERT_TRUE(printer.newPage());
         printer.painter()->fillRect(QRect(0, 0, m.dpiX, m.dpiY), Qt::black);
-        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
         EXPECT_FALSE(printer.isPrinting());
         EXPECT_EQ(printer.lastPdfPath(), path);
         EXPECT_EQ(printer.lastJobId(), 0);
@@ -431,8 +437,8 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     const QString unwritable = folder.filePath(QStringLiteral("no/such/folder/x.pdf"));
     printer.setPdfOutputPath(unwritable);
     EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
-    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("x.pdf")))
-        << printer.lastError().toStdString();
+    EXPECT_TRUE(lastError(printer).contains(QStringLiteral("x.pdf")))
+        << lastError(printer).toStdString();
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_EQ(printer.painter(), nullptr);
 
@@ -443,8 +449,8 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
     printer.painter()->drawText(100, 100, QStringLiteral("lost"));
     EXPECT_FALSE(printer.endJob());
-    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("full.pdf")))
-        << printer.lastError().toStdString();
+    EXPECT_TRUE(lastError(printer).contains(QStringLiteral("full.pdf")))
+        << lastError(printer).toStdString();
     EXPECT_FALSE(printer.isPrinting());
 
     // The printer takes the next job as if nothing had happened.
@@ -509,12 +515,12 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         ASSERT_TRUE(printer.select(pdfPrinterName()));
         printer.setPdfOutputPath(named);
         ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started)
-            << printer.lastError().toStdString();
+            << lastError(printer).toStdString();
         printer.painter()->drawText(100, 100, QStringLiteral("new"));
         switch (c.run) {
         case Run::Complete:
             ASSERT_TRUE(printer.newPage());
-            ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+            ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
             EXPECT_EQ(pdfPageCount(file), 2);
             // A new file as any new file is made; the old file's permissions stay.
             EXPECT_EQ(fileMode(file), c.oldFile ? 0604 : 0640);
@@ -528,11 +534,11 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
             FileSizeLimit limit(20000);
             printer.painter()->drawImage(QPoint(0, 200), noise);
             EXPECT_FALSE(printer.newPage());
-            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << printer.lastError().toStdString();
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << lastError(printer).toStdString();
             EXPECT_FALSE(printer.endJob());
-            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << printer.lastError().toStdString();
-            EXPECT_TRUE(printer.lastError().contains(QDir::toNativeSeparators(named)))
-                << printer.lastError().toStdString();
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG) << lastError(printer).toStdString();
+            EXPECT_TRUE(lastError(printer).contains(QDir::toNativeSeparators(named)))
+                << lastError(printer).toStdString();
             break;
         }
         }
@@ -556,9 +562,11 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         const char* what;
         mode_t folderBits;
         mode_t fileBits;
+        // What the failure names besides the file: the folder, where no new file can be made.
+        bool folderNamed;
     } refusals[] = {
-        {"a folder that takes no new file", 0555, 0666},
-        {"a file that may not be written, in a folder anyone may write", 0777, 0444},
+        {"a folder that takes no new file", 0555, 0666, true},
+        {"a file that may not be written, in a folder anyone may write", 0777, 0444, false},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);
@@ -581,9 +589,12 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
             AsAnotherUser other;
             EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
         }
-        EXPECT_EQ(printer.lastErrorNumber(), EACCES) << printer.lastError().toStdString();
-        EXPECT_TRUE(printer.lastError().contains(QDir::toNativeSeparators(file)))
-            << printer.lastError().toStdString();
+        EXPECT_EQ(printer.lastErrorNumber(), EACCES) << lastError(printer).toStdString();
+        EXPECT_TRUE(lastError(printer).contains(QDir::toNativeSeparators(file)))
+            << lastError(printer).toStdString();
+        EXPECT_EQ(printer.lastFailure().kind, c.folderNamed ? PrinterFailure::Kind::NoNewFile
+                                                            : PrinterFailure::Kind::FileNotWritten);
+        EXPECT_EQ(printer.lastFailure().folder, c.folderNamed ? locked : QString());
         EXPECT_FALSE(printer.isPrinting());
         EXPECT_EQ(fileBytes(file), old);
         EXPECT_EQ(fileMode(file), c.fileBits);
@@ -627,7 +638,7 @@ TEST_F(NoCups, AJobWhoseEngineRunsOutOfMemoryIsDroppedWithoutAThrow) {
 
         printer.setPageOutputHook({});
         ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
-        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
         EXPECT_EQ(pdfPageCount(file), 1);
 
         // Gone with its job open.
@@ -1091,13 +1102,13 @@ TEST_F(PrivateCups, JobsComeOutOnTheirPaperWithTheOriginOnThePrintableCorner) {
         ASSERT_TRUE(printer.select(queue));
         ASSERT_TRUE(printer.setPaperById(9, orientation));
         const QString title = QStringLiteral("printers_test %1").arg(orientation);
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << printer.lastError().toStdString();
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
         // A square of half an inch at the origin, on two pages.
         const int side = printer.resolution() / 2;
         printer.painter()->fillRect(QRect(0, 0, side, side), Qt::black);
         ASSERT_TRUE(printer.newPage());
         printer.painter()->fillRect(QRect(0, 0, side, side), Qt::black);
-        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
         ASSERT_GT(printer.lastJobId(), 0);
         ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
 
@@ -1156,7 +1167,7 @@ TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
         printer.painter()->fillRect(QRect(0, inch, inch / 2, inch / 2), Qt::black);
         ASSERT_TRUE(printer.newPage());
         printer.painter()->fillRect(QRect(0, 2 * inch, inch / 2, inch / 2), Qt::black);
-        ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
         ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
 
         ASSERT_EQ(pdfPageCount(output), c.sheets.size());
@@ -1193,7 +1204,7 @@ TEST_F(PrivateCups, AJobWhoseEngineRunsOutOfMemoryLeavesNoTemporaryFile) {
     {
         Printer printer;
         ASSERT_TRUE(printer.select(queue));
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << printer.lastError().toStdString();
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
         EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
         printer.painter()->drawLine(0, 0, 300, 300);
         printer.setPageOutputHook(outOfMemory);
@@ -1211,6 +1222,8 @@ TEST_F(PrivateCups, AJobWhoseEngineRunsOutOfMemoryLeavesNoTemporaryFile) {
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
+// The scheduler gone is told as such, not as a queue that is not there (which is what CUPS
+// answers when it cannot ask).
 TEST_F(PrivateCups, AJobFailsToStartWhenTheSchedulerIsGone) {
     Printer printer;
     ASSERT_TRUE(printer.select(queue));
@@ -1218,10 +1231,57 @@ TEST_F(PrivateCups, AJobFailsToStartWhenTheSchedulerIsGone) {
         ScopedEnv gone("CUPS_SERVER", QByteArray("/nonexistent/zbl-no-cups.sock"));
         reconnectCups();
         EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
-        EXPECT_TRUE(printer.lastError().contains(queue)) << printer.lastError().toStdString();
+        EXPECT_TRUE(lastError(printer).contains(queue)) << lastError(printer).toStdString();
+        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::PrinterNotReached);
+        EXPECT_EQ(printer.lastFailure().printer, queue);
+        EXPECT_EQ(printer.lastFailure().cupsReason,
+                  PrinterFailure::CupsReason::SchedulerNotReached);
         EXPECT_FALSE(printer.isPrinting());
     }
     reconnectCups();
+}
+
+// A queue's job is drawn into a file of the temporary folder: a failure there names the folder,
+// where room can be made, never the job's own file, with the system's reason; and nothing is
+// left there or sent.
+TEST_F(PrivateCups, AFailureOfTheJobsFileNamesTheTemporaryFolder) {
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString title = QStringLiteral("full temp %1").arg(QCoreApplication::applicationPid());
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    {
+        // A temporary folder that is not there.
+        const QString gone = folder.filePath(QStringLiteral("gone"));
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(gone));
+        EXPECT_EQ(printer.beginJob(title), JobStart::Failed);
+        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoTemporaryFile);
+        EXPECT_EQ(printer.lastFailure().folder, gone);
+        EXPECT_EQ(printer.lastFailure().printer, queue);
+        EXPECT_EQ(printer.lastErrorNumber(), ENOENT);
+    }
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
+    const QImage noise = noisePicture(QSize(200, 200), 7);
+    {
+        FileSizeLimit limit(20000);
+        printer.painter()->drawImage(QPoint(0, 200), noise);
+        EXPECT_FALSE(printer.newPage());
+        const PrinterFailure failure = printer.lastFailure();
+        EXPECT_EQ(failure.kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+        EXPECT_EQ(failure.folder, temp);
+        EXPECT_EQ(failure.errorNumber, EFBIG);
+        EXPECT_FALSE(printer.endJob());
+        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+        EXPECT_EQ(printer.lastFailure().folder, temp);
+        EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
+    }
+    EXPECT_FALSE(lastError(printer).contains(QStringLiteral("zembrolat-job")))
+        << lastError(printer).toStdString();
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(printer.lastJobId(), 0);
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -46,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -650,7 +653,8 @@ TEST_F(PrintRunWindow, TheBackgroundLandsWhereItsMarginsPutIt) {
     EXPECT_NEAR(ink.bottom() + 1, (472 + 2244) / 2.0, 1.0);
 }
 
-// A PDF file that cannot be written is a failed run with its message, never a printed one.
+// A PDF file that cannot be written is a failed run with its message, never a printed one: the
+// file named that could not be written, not a job that could not be sent to a printer.
 TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
@@ -671,8 +675,12 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         open(window, file, c.pdf);
         window.printSheets(1, 3, 1, true);
         ASSERT_EQ(prompt.messages.size(), 1u);
-        const QString start = langText(95) + QLatin1Char('\n') + langText(100);
+        const QString start = langText(95) + QLatin1Char('\n') +
+                              QStringLiteral("The file \"%1\" could not be written.")
+                                  .arg(QDir::toNativeSeparators(c.pdf));
         EXPECT_TRUE(prompt.messages[0].text.startsWith(start))
+            << prompt.messages[0].text.toStdString();
+        EXPECT_FALSE(prompt.messages[0].text.contains(langText(100)))
             << prompt.messages[0].text.toStdString();
         EXPECT_EQ(prompt.messages[0].caption, langText(41));
         EXPECT_FALSE(window.printer.isPrinting());
@@ -776,6 +784,73 @@ TEST_F(PrintRunWindow, AFileThatFillsUpOnALaterPageSaysWhyOnceAndKeepsTheOldFile
     EXPECT_FALSE(window.printer.isPrinting());
     EXPECT_FALSE(window.ui->PProgress->isVisible());
     EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+}
+
+// A PDF file that cannot be written, told in Spanish word for word: the file named, where its
+// new file could not be made, and the system's reason, with nothing left in English. The file
+// that was there stays as it was.
+TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsToldInSpanish) {
+    QStringList photos;
+    for (int k = 1; k <= 4; ++k) {
+        photos << path(QStringLiteral("foto%1.png").arg(k));
+        ASSERT_TRUE(noisePicture(QSize(120, 113), uint32_t(k)).save(photos.last()));
+    }
+    const QString badgesFile = path(QStringLiteral("credenciales.zbl"));
+    writeProject(badgesFile, badges(4, photos));
+    const QString ticketsFile = path(QStringLiteral("boletos.zbl"));
+    writeProject(ticketsFile, numberedTickets(2));
+    // A folder that takes no new file, its file one anybody may write.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString locked = path(QStringLiteral("bloqueada"));
+    const QString lockedPdf = writeOldPdf(locked, QStringLiteral("boletos.pdf"));
+    ASSERT_EQ(::chmod(QFile::encodeName(lockedPdf).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+    const QString fullPdf =
+        writeOldPdf(path(QStringLiteral("llena")), QStringLiteral("pliegos.pdf"));
+    const auto english = qScopeGuard([] { uiSpanish = false; });
+
+    const struct {
+        const char* what;
+        QString project;
+        QString pdf;
+        bool fillsUp; // otherwise run as a user who may not make a file in its folder
+        QString expected;
+    } cases[] = {
+        {"a folder that takes no new file", ticketsFile, lockedPdf, false,
+         QString::fromUtf16(u"Ha ocurrido un error durante la impresi\u00F3n.\n"
+                            u"No se pudo escribir el archivo \"%1\".\n\n"
+                            u"No se puede crear un archivo nuevo en la carpeta %2\n\n"
+                            u"Permiso denegado")
+             .arg(QDir::toNativeSeparators(lockedPdf), QDir::toNativeSeparators(locked))},
+        {"a disk that fills up on a later page", badgesFile, fullPdf, true,
+         QString::fromUtf16(u"Ha ocurrido un error durante la impresi\u00F3n.\n"
+                            u"No se pudo escribir el archivo \"%1\".\n\n"
+                            u"Archivo demasiado grande")
+             .arg(QDir::toNativeSeparators(fullPdf))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFZembrolat window;
+        open(window, c.project, c.pdf);
+        window.castellano1Click();
+        {
+            std::optional<AsAnotherUser> other;
+            std::optional<FileSizeLimit> limit;
+            if (c.fillsUp)
+                limit.emplace(60000); // room for the first sheet's photo, not the second's
+            else
+                other.emplace();
+            window.printSheets(1, 4, 1, true);
+        }
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, c.expected);
+        EXPECT_EQ(prompt.messages[0].caption, QString::fromUtf16(u"Impresi\u00F3n"));
+        EXPECT_EQ(fileBytes(c.pdf), kOldPdf);
+        EXPECT_EQ(folderEntries(QFileInfo(c.pdf).path()), QStringList{QFileInfo(c.pdf).fileName()});
+        EXPECT_FALSE(window.printer.isPrinting());
+        prompt.messages.clear();
+    }
 }
 
 // A run that fails on a later sheet with a message of the program's own writes no PDF file: a
@@ -1149,6 +1224,53 @@ TEST_F(QueueOutput, AFailedRunStillSendsTheQueueThePagesDrawnBeforeIt) {
     ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
     // The third page was begun when its number failed.
     EXPECT_EQ(pdfPageCount(output), 3);
+}
+
+// A temporary folder that fills up while a queue's job is drawn into it: the run names the
+// folder, where room can be made, not the job's own file there, with the system's reason, in
+// Spanish. The job's file is gone and nothing reaches the queue.
+TEST_F(PrintRunOutput, AFullTemporaryFolderIsNamedInSpanish) {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS";
+    }
+    reconnectCups();
+    const QString queue = qEnvironmentVariable("ZBL_CUPS_QUEUE");
+    ASSERT_FALSE(queue.isEmpty());
+    const QString temp = path(QStringLiteral("temporal"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    QStringList photos;
+    for (int k = 1; k <= 4; ++k) {
+        photos << path(QStringLiteral("foto%1.png").arg(k));
+        ASSERT_TRUE(noisePicture(QSize(120, 113), uint32_t(k)).save(photos.last()));
+    }
+    ProjectSpec p = badges(4, photos);
+    p.printer = queue;
+    const QString file = path(QStringLiteral("credenciales.zbl"));
+    writeProject(file, p);
+    const auto english = qScopeGuard([] { uiSpanish = false; });
+
+    ScriptedPrompter prompt;
+    TFZembrolat window;
+    window.openProject(file);
+    ASSERT_EQ(window.printer.name(), queue);
+    window.castellano1Click();
+    {
+        FileSizeLimit limit(60000); // room for the first sheet's photo, not the second's
+        window.printSheets(1, 4, 1, true);
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              QString::fromUtf16(u"Ha ocurrido un error durante la impresi\u00F3n.\n"
+                                 u"Error al enviar la tarea a la impresora.\n\n"
+                                 u"No se pudo escribir el trabajo de impresi\u00F3n en la carpeta "
+                                 u"temporal \"%1\".\n\n"
+                                 u"Archivo demasiado grande")
+                  .arg(QDir::toNativeSeparators(temp)));
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    EXPECT_EQ(window.printer.lastJobId(), 0);
+    EXPECT_FALSE(window.printer.isPrinting());
 }
 
 // The custom-size queue of the private CUPS.
@@ -1555,6 +1677,98 @@ TEST_F(CustomSizeQueueOutput, EverySheetComesOutAtItsSizeWhateverTheQueueIsSetTo
                 EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
             }
         }
+    }
+}
+
+// A queue that takes no jobs, or stops taking them while its job is drawn, a queue removed and a
+// scheduler that goes away before the job is sent: the run says so in Spanish, naming the queue,
+// in words of the program's own rather than CUPS's (which are in English, or in CUPS's language);
+// nothing is printed. On a scheduler of the test's own, whose queues may be stopped.
+TEST_F(PrintRunOutput, AQueueThatTakesNoJobIsToldInSpanish) {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "CI runs the tests through scripts/test";
+        GTEST_SKIP() << "CUPS_SERVER is not set: scripts/test starts a private CUPS";
+    }
+    const auto shared = qScopeGuard([] { reconnectCups(); });
+    OwnCups own;
+    ASSERT_TRUE(own.running) << own.error.toStdString();
+    const QString queue = own.variables.value(QStringLiteral("ZBL_CUPS_QUEUE"));
+    const QString other = own.variables.value(QStringLiteral("ZBL_CUPS_CUSTOM_QUEUE"));
+    ScopedEnv server("CUPS_SERVER", own.variables.value(QStringLiteral("CUPS_SERVER")).toUtf8());
+    ScopedEnv serverRoot("CUPS_SERVERROOT",
+                         own.variables.value(QStringLiteral("CUPS_SERVERROOT")).toUtf8());
+    reconnectCups();
+    const auto english = qScopeGuard([] { uiSpanish = false; });
+
+    const QString heading = QString::fromUtf16(u"Ha ocurrido un error durante la impresi\u00F3n.\n"
+                                               u"Error al enviar la tarea a la impresora.\n\n");
+    const QString notTaking = heading + QStringLiteral("La impresora \"%1\" no acepta trabajos.");
+    const QString notTaken = heading + QString::fromUtf16(u"La impresora \"%1\" no acept\u00F3 el "
+                                                          u"trabajo.\n\n");
+    enum class When { Before, WhileDrawn, QueueRemoved, SchedulerGone };
+    const struct {
+        const char* what;
+        QString queue;
+        When when;
+        QString expected;
+    } cases[] = {
+        {"a queue that takes no jobs", queue, When::Before, notTaking.arg(queue)},
+        {"a queue that stops taking jobs while the job is drawn", queue, When::WhileDrawn,
+         notTaking.arg(queue)},
+        {"a queue removed while the job is drawn", other, When::QueueRemoved,
+         notTaken.arg(other) + QStringLiteral("La impresora no existe")},
+        // Last: the scheduler stays gone.
+        {"a scheduler that goes away while the job is drawn", queue, When::SchedulerGone,
+         notTaken.arg(queue) +
+             QString::fromUtf16(u"No se puede conectar con el sistema de impresi\u00F3n (CUPS)")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectSpec p = numberedTickets(1);
+        p.printer = c.queue;
+        const QString file = path(QStringLiteral("boletos%1.zbl").arg(++n));
+        writeProject(file, p);
+        ASSERT_TRUE(runTool(QStringLiteral("cupsaccept"), {queue}).ok);
+        ScriptedPrompter prompt;
+        TFZembrolat window;
+        window.openProject(file);
+        ASSERT_EQ(window.printer.name(), c.queue);
+        window.castellano1Click();
+        // What happens to the queue or the scheduler as the job is finished, before it is sent.
+        std::function<bool()> meanwhile;
+        switch (c.when) {
+        case When::Before:
+            ASSERT_TRUE(runTool(QStringLiteral("cupsreject"), {c.queue}).ok);
+            break;
+        case When::WhileDrawn:
+            meanwhile = [&] { return runTool(QStringLiteral("cupsreject"), {c.queue}).ok; };
+            break;
+        case When::QueueRemoved:
+            meanwhile = [&] {
+                return runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), c.queue}).ok;
+            };
+            break;
+        case When::SchedulerGone:
+            meanwhile = [&] {
+                return runTool(OwnCups::script(), {QStringLiteral("stop"), own.dir()}).ok;
+            };
+            break;
+        }
+        if (meanwhile) {
+            window.printer.setPageOutputHook([&] {
+                if (meanwhile) {
+                    EXPECT_TRUE(std::exchange(meanwhile, {})());
+                }
+            });
+        }
+        window.printSheets(1, 1, 1, true);
+        window.printer.setPageOutputHook({});
+        EXPECT_FALSE(meanwhile) << "the job was not finished";
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, c.expected);
+        EXPECT_EQ(window.printer.lastJobId(), 0);
+        EXPECT_FALSE(window.printer.isPrinting());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/errortext.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QUrl>
@@ -54,7 +55,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149, 151, 152,
                                    153, 154, 155, 156, 157, 158, 159, 182, 183, 184};
-constexpr int highestId = 185;
+constexpr int highestId = 198;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -313,6 +314,22 @@ TEST(StringTables, SystemErrorReasonsInTheInterfaceLanguage) {
     // What has no number has its own text.
     EXPECT_EQ(es(165), u16(u"No es un archivo regular"));
     EXPECT_EQ(en(165), u16(u"Not a regular file"));
+}
+
+// A text that names a file, a folder or a printer in one language names it in the other too.
+TEST(StringTables, PlaceholdersAreTheSameInBothLanguages) {
+    const auto placeholders = [](const QString& text) {
+        static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    for (const auto& [id, spanish] : spanishStrings) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(placeholders(spanish), placeholders(englishStrings.at(id)));
+    }
 }
 
 TEST(StringTables, FillingAgainChangesNothing) {

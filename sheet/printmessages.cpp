@@ -1,0 +1,82 @@
+#include "sheet/printmessages.h"
+
+#include "sheet/strings.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <cerrno>
+
+namespace {
+
+// Why CUPS failed. Its own words are in CUPS's locale, not the interface's: they are shown only
+// for an answer the program has no words of its own for.
+QString cupsReasonText(const PrinterFailure& failure) {
+    using Reason = PrinterFailure::CupsReason;
+    switch (failure.cupsReason) {
+    case Reason::None:
+    case Reason::NotAcceptingJobs: // said by the sentence itself
+        return {};
+    case Reason::SchedulerNotReached:
+        return langText(194);
+    case Reason::NoSuchPrinter:
+        return langText(195);
+    case Reason::NotAllowed:
+        return systemErrorLangText(EACCES);
+    case Reason::Other:
+        break;
+    }
+    return failure.cupsText;
+}
+
+} // namespace
+
+QString printerFailureText(const PrinterFailure& failure) {
+    using Kind = PrinterFailure::Kind;
+    const QString file = QDir::toNativeSeparators(failure.file);
+    const QString folder = QDir::toNativeSeparators(failure.folder);
+    // A queue that is not accepting jobs says so, whatever was asked of it.
+    const bool refused = failure.cupsReason == PrinterFailure::CupsReason::NotAcceptingJobs;
+    QStringList parts;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::FileNotWritten:
+        parts << langText(186).arg(file);
+        break;
+    case Kind::NoNewFile:
+        parts << langText(186).arg(file) << langText(179) + folder;
+        break;
+    case Kind::FileNotReplaced:
+        parts << langText(186).arg(file) << langText(187);
+        break;
+    case Kind::JobRunning:
+        parts << langText(100) << langText(192);
+        break;
+    case Kind::NoPrinter:
+        parts << langText(100) << langText(84);
+        break;
+    case Kind::NoJob:
+        parts << langText(100) << langText(193);
+        break;
+    case Kind::NoTemporaryFile:
+        parts << langText(100) << langText(179) + folder;
+        break;
+    case Kind::TemporaryFileNotWritten:
+        parts << langText(100) << langText(191).arg(folder);
+        break;
+    case Kind::PrinterNotReached:
+        parts << langText(100) << langText(refused ? 189 : 188).arg(failure.printer);
+        break;
+    case Kind::PrinterRefusesJobs:
+        parts << langText(100) << langText(189).arg(failure.printer);
+        break;
+    case Kind::JobNotTaken:
+        parts << langText(100) << langText(refused ? 189 : 190).arg(failure.printer);
+        break;
+    }
+    if (failure.errorNumber != 0) parts << systemErrorLangText(failure.errorNumber);
+    const QString cups = cupsReasonText(failure);
+    if (!cups.isEmpty()) parts << cups;
+    return parts.join(QStringLiteral("\n\n"));
+}
