@@ -586,7 +586,9 @@ JobStart Printer::beginJob(const QString& title) {
         named = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
         if (named.isEmpty()) return JobStart::Cancelled;
         if (QFileInfo(named).suffix().isEmpty()) named += QStringLiteral(".pdf");
-        const QString file = QFileInfo(named).absoluteFilePath();
+        // The name as given: cleaning ".." as text would name another file where a folder on
+        // the way is a link.
+        const QString& file = named;
         struct stat st {};
         if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
             !S_ISDIR(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "platform/printers.h"
+#include "platform/replacefile.h"
 #include "sheet/printerpaper.h"
 #include "sheet/printmessages.h"
 #include "tests/testutil.h"
@@ -585,6 +586,7 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         Printer printer;
         ASSERT_TRUE(printer.select(pdfPrinterName()));
         printer.setPdfOutputPath(file);
+        const WriteWatch watch(file);
         {
             AsAnotherUser other;
             EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
@@ -597,9 +599,82 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         EXPECT_EQ(printer.lastFailure().folder, c.folderNamed ? locked : QString());
         EXPECT_FALSE(printer.isPrinting());
         EXPECT_EQ(fileBytes(file), old);
-        EXPECT_EQ(fileMode(file), c.fileBits);
+        // The file itself was never opened for writing.
+        ASSERT_TRUE(watch.watching());
+        EXPECT_FALSE(watch.written());
         EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("labels.pdf")});
     }
+}
+
+// A job whose complete file cannot take the old one's place (a folder put there meanwhile), or
+// does not reach the disk, fails at its end with the reason; the old file stays, and nothing is
+// left beside it.
+TEST_F(NoCups, AJobWhoseFileCannotTakeThePlaceOfTheOldOneFails) {
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    const QString file = folder.filePath(QStringLiteral("labels.pdf"));
+    enum class Fault { FolderInItsPlace, SyncFails };
+    const struct {
+        const char* what;
+        Fault fault;
+        PrinterFailure::Kind kind;
+        int errorNumber;
+    } cases[] = {
+        {"a folder in its place", Fault::FolderInItsPlace, PrinterFailure::Kind::FileNotReplaced,
+         EISDIR},
+        {"a sync that fails", Fault::SyncFails, PrinterFailure::Kind::FileNotWritten, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(file);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started);
+        printer.painter()->drawText(100, 100, QStringLiteral("new"));
+        if (c.fault == Fault::FolderInItsPlace) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+            QFile inside(file + QStringLiteral("/inside"));
+            ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        } else {
+            ReplacementHooks hooks;
+            hooks.sync = [] { return EIO; };
+            setReplacementHooks(hooks);
+        }
+        EXPECT_FALSE(printer.endJob());
+        setReplacementHooks({});
+        EXPECT_EQ(printer.lastFailure().kind, c.kind) << lastError(printer).toStdString();
+        EXPECT_EQ(printer.lastErrorNumber(), c.errorNumber);
+        EXPECT_TRUE(lastError(printer).contains(file)) << lastError(printer).toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
+        if (c.fault == Fault::SyncFails) {
+            EXPECT_EQ(fileBytes(file), old);
+        }
+    }
+}
+
+// A PDF file named through links is written where the system opens that name, also where a
+// folder on the way is itself a link and ".." follows it.
+TEST_F(NoCups, AJobNamedThroughLinksWritesTheFileTheSystemOpens) {
+    for (const char* made : {"real/dir", "real/other", "s1/other"})
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(QString::fromUtf8(made))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../real/dir"), folder.filePath(QStringLiteral("s1/linkdir"))));
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    printer.setPdfOutputPath(folder.filePath(QStringLiteral("s1/linkdir/../other/labels.pdf")));
+    ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started)
+        << lastError(printer).toStdString();
+    ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+    EXPECT_EQ(pdfPageCount(folder.filePath(QStringLiteral("real/other/labels.pdf"))), 1);
+    EXPECT_TRUE(folderEntries(folder.filePath(QStringLiteral("s1/other"))).isEmpty());
 }
 
 // Memory running out in the PDF engine as a page goes out, and again when the job is dropped:
