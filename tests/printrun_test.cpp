@@ -1137,18 +1137,33 @@ TEST_F(QueueOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
 }
 
 // A run that fails on a later sheet with a message of the program's own still sends a queue the
-// pages drawn before it, as a printer prints the pages it was sent.
-TEST_F(QueueOutput, AFailedRunStillSendsTheQueueThePagesDrawnBeforeIt) {
+// sheets before it, as a printer prints the pages it was sent; the failing sheet never goes half
+// drawn (its other labels without the number that failed).
+TEST_F(QueueOutput, AFailedRunSendsTheQueueOnlyTheWholeSheetsBeforeIt) {
     const QString title = QStringLiteral("failing-%1").arg(QCoreApplication::applicationPid());
     const QString file = path(title + QStringLiteral(".zbl"));
-    writeProject(file, romanPastItsRange());
+    ProjectSpec p = romanPastItsRange();
+    LabelSpec count;
+    count.hasta = 3;
+    count.xMm = 20;
+    count.yMm = 5;
+    p.labels.prepend(count);
+    writeProject(file, p);
     const ToolResult run =
         runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.err.contains("Roman numeral out of range.")) << run.err.toStdString();
     ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
-    // The third page was begun when its number failed.
-    EXPECT_EQ(pdfPageCount(output), 3);
+    // Sheets 1 and 2, each with its count and its number, whose units (the letters without a
+    // bar) are 998 and 999.
+    const QStringList pages = pageTexts(output);
+    ASSERT_EQ(pages.size(), 2) << pages.join(QStringLiteral(" | ")).toStdString();
+    const QStringList first = pages[0].split(QLatin1Char(' '));
+    const QStringList second = pages[1].split(QLatin1Char(' '));
+    EXPECT_EQ(first.value(0), QStringLiteral("1")) << pages[0].toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("CMXCVIII"))) << pages[0].toStdString();
+    EXPECT_EQ(second.value(0), QStringLiteral("2")) << pages[1].toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("CMXCIX"))) << pages[1].toStdString();
 }
 
 // The custom-size queue of the private CUPS.
