@@ -454,6 +454,44 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+// A page-sized picture reaches the job's file as one write larger than the room the engine's
+// small writes are gathered in: it goes to the file as it is, after what was gathered, and the
+// room keeps its size. The picture comes out of the file as it was drawn, in a file that reads
+// without a complaint.
+TEST_F(NoCups, APictureLargerThanTheJobsRoomGoesToTheFileAsItIs) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    const QString path = folder.filePath(QStringLiteral("picture.pdf"));
+    printer.setPdfOutputPath(path);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("picture")), JobStart::Started);
+    const qsizetype room = printer.outputRoom();
+    ASSERT_GT(room, 0);
+    // Noise, which no compression makes smaller: 5 MB, like a 300-dpi background.
+    const QImage noise = noisePicture(QSize(1400, 1200), 5).convertToFormat(QImage::Format_RGB888);
+    ASSERT_GT(noise.sizeInBytes(), 4 * room);
+    QPainter& painter = *printer.painter();
+    painter.drawText(100, 100, QStringLiteral("before"));
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.drawImage(QPoint(0, 200), noise);
+    painter.drawText(100, 150, QStringLiteral("after"));
+    ASSERT_TRUE(printer.newPage());
+    EXPECT_EQ(printer.outputRoom(), room);
+    printer.painter()->drawText(100, 100, QStringLiteral("second"));
+    ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+
+    EXPECT_EQ(pdfPageCount(path), 2);
+    const QString prefix = folder.filePath(QStringLiteral("extracted"));
+    const ToolResult extracted =
+        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), path, prefix});
+    ASSERT_TRUE(extracted.ok) << extracted.err.toStdString();
+    EXPECT_TRUE(extracted.err.isEmpty()) << extracted.err.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("extracted-*")}),
+              QStringList{QStringLiteral("extracted-000.png")});
+    const QImage back(prefix + QStringLiteral("-000.png"));
+    ASSERT_EQ(back.size(), noise.size());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB888) == noise);
+}
+
 mode_t fileMode(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
