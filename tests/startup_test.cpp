@@ -325,13 +325,19 @@ TEST_F(Startup, AFileSizeLimitNeverEndsTheProgram) {
             for (const QString& text : uncaught)
                 std::fprintf(stderr, "shown: %s\n", text.toUtf8().constData());
             std::fprintf(stderr, "modified: %d\n", int(window.isModified()));
+            // The folder is the child's own (it made the test's fixture again); it ends without
+            // unwinding, so it removes the folder itself.
+            std::fprintf(stderr, "left: [%s]\n",
+                         folderEntries(folder.path()).join(u' ').toUtf8().constData());
             std::fflush(stderr);
+            folder.remove();
             _exit(0);
         },
         ::testing::ExitedWithCode(0),
         // The stored language is Spanish until the switch.
         "shown: Error al intentar guardar el archivo:\n\n[^\n]*large\\.zbl\nArchivo demasiado "
-        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1");
+        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1\nleft: "
+        "\\[\\]\n");
     EXPECT_FALSE(QFileInfo::exists(project));
     EXPECT_EQ(folderEntries(folder.path()), QStringList());
     QFile file(prefs);
