@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
         config.emplace();
         if (!config->isValid()) return 1;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+        ::testing::UnitTest::GetInstance()->listeners().Append(
+            new ForgetPreferences(config->path()));
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new ForgetPreferences(qEnvironmentVariable("XDG_CONFIG_HOME")));
     ZembrolatApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
