@@ -655,21 +655,24 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
-    const QString full = path(QStringLiteral("full.pdf"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
     const struct {
         const char* what;
         QString pdf;
+        unsigned long sizeLimit; // 0: none
     } cases[] = {
-        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf"))},
-        {"a path that is a folder", path(QStringLiteral("folder.pdf"))},
-        {"a disk that is full", full},
+        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0},
+        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0},
+        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TFZembrolat window;
         open(window, file, c.pdf);
-        window.printSheets(1, 3, 1, true);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            window.printSheets(1, 3, 1, true);
+        }
         ASSERT_EQ(prompt.messages.size(), 1u);
         const QString start = langText(95) + QLatin1Char('\n') + langText(100);
         EXPECT_TRUE(prompt.messages[0].text.startsWith(start))
@@ -678,6 +681,8 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         EXPECT_FALSE(window.printer.isPrinting());
         EXPECT_FALSE(window.ui->PProgress->isVisible());
         EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+        EXPECT_EQ(folderEntries(folder.path()),
+                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("tickets.zbl")}));
     }
 }
 
