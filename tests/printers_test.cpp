@@ -1275,6 +1275,30 @@ TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
     }
 }
 
+// A queue's job is drawn into a file of the temporary folder, which goes once the queue has the
+// job.
+TEST_F(PrivateCups, AJobSentToTheQueueLeavesNothingInTheTemporaryFolder) {
+    const QString output = QueueOutputLock::outputPath();
+    ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
+    QueueOutputLock lock;
+    ASSERT_TRUE(lock.locked);
+    QFile::remove(output);
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
+        << printer.lastError().toStdString();
+    EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
+    printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+    ASSERT_TRUE(printer.endJob()) << printer.lastError().toStdString();
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(pdfPageCount(output), 1);
+}
+
 TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {
     Printer printer;
     ASSERT_TRUE(printer.select(queue));

@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -1169,6 +1170,49 @@ TEST_F(QueueOutput, AFailedRunSendsTheQueueOnlyTheWholeSheetsBeforeIt) {
     EXPECT_TRUE(first.contains(QStringLiteral("CMXCVIII"))) << pages[0].toStdString();
     EXPECT_EQ(second.value(0), QStringLiteral("2")) << pages[1].toStdString();
     EXPECT_TRUE(second.contains(QStringLiteral("CMXCIX"))) << pages[1].toStdString();
+}
+
+// Whether the scheduler has (or had) a job of that title on queue, asked once.
+bool queueHasJobTitled(const QString& queue, const QString& title) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) found = true;
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
+// Memory running out as a sheet of a queue's run goes out leaves the engine in a state nobody
+// knows: the job is dropped, the sheets before it too, and the run ends with its message. Once
+// is enough: the job could be ended after it.
+TEST_F(QueueOutput, MemoryRunningOutSendsTheQueueNothing) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString title = QStringLiteral("no-memory-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    ProjectSpec p = numberedTickets(3);
+    p.printer = queue;
+    writeProject(file, p);
+
+    ScriptedPrompter prompt;
+    TFZembrolat window;
+    window.openProject(file);
+    ASSERT_EQ(window.printer.name(), queue);
+    bool thrown = false;
+    window.printer.setPageOutputHook([&thrown] {
+        if (!std::exchange(thrown, true)) throw std::bad_alloc();
+    });
+    window.printSheets(1, 3, 1, true);
+    EXPECT_TRUE(thrown);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              langText(95) + QLatin1Char('\n') + systemErrorLangText(ENOMEM));
+    EXPECT_FALSE(window.printer.isPrinting());
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+    EXPECT_EQ(folderEntries(temp), QStringList{});
 }
 
 // The custom-size queue of the private CUPS.
