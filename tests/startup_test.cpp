@@ -360,6 +360,8 @@ TEST_F(Startup, TheProgramIgnoresTheFileSizeSignal) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), folder.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    // The program is killed: what it has in its temporary folder then goes with the test's.
+    env.insert(QStringLiteral("TMPDIR"), folder.path());
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     zembrolat.setProcessEnvironment(env);
     zembrolat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -408,6 +410,8 @@ TEST_F(Startup, TheProgramShowsTheProjectNamedOnItsCommandLine) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    // The program is killed: what it has in its temporary folder then goes with the test's.
+    env.insert(QStringLiteral("TMPDIR"), home.path());
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     zembrolat.setProcessEnvironment(env);
     zembrolat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
