@@ -297,6 +297,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
             !backgroundBitmap->isNull())
             background = std::make_unique<PrintBitmap>(*backgroundBitmap, page.printer, borde);
         RunPictureCache pictures;
+        SheetTexts texts;
 
         bool pageStarted = false;
         bool noFile = false;
@@ -310,11 +311,14 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
             QCoreApplication::processEvents();
             // Stopped: not even a blank page.
             if (stopped()) return;
+            // A sheet whose number cannot be written fails before its page begins: what was
+            // sent holds whole sheets only.
+            if (pageScalable(page)) texts.format(label_vector);
             if (!startPage(pageStarted, title, background.get())) {
                 noFile = true;
                 return;
             }
-            printLabels(*printer.painter(), label_vector, page, stopRequested, &pictures);
+            printLabels(*printer.painter(), label_vector, page, stopRequested, &pictures, &texts);
             // A sheet's copies all show the same pictures: its first page tells.
             if (sheet.pass != 0 || sheet.copy != 0 || stopped()) return;
             for (size_t i = 0; i < label_vector.size(); ++i) {
@@ -336,10 +340,11 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         } catch (...) {
             message = langText(95);
         }
-        // A queue still gets the pages drawn before a failure of the program's own (a number
-        // it cannot write). A PDF file is written only by a run that did not fail, so that a
-        // file of the user's stays as it was. After any other failure (memory running out) the
-        // engine's state is unknown and the job is dropped, as is one that cannot even end.
+        // A queue still gets the whole sheets drawn before a failure of the program's own (a
+        // number it cannot write). A PDF file is written only by a run that did not fail, so
+        // that a file of the user's stays as it was. After any other failure (memory running
+        // out) the engine's state is unknown and the job is dropped, as is one that cannot even
+        // end.
         if (printer.isPrinting() && !printer.isPdf() &&
             failureMessage(std::current_exception()).kind == FailureMessage::Kind::Ours) {
             try {

@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -426,10 +427,15 @@ int TFZembrolat::saveProject() {
         if (saveProjectAs() == idYes) ui->Guardar1->setEnabled(false);
         return idYes;
     }
+    // Whatever stops the save, the file the title names does not hold the document (after a
+    // Save As it may hold another project): the document stays modified, so that Save is there
+    // and closing asks.
+    auto notSaved = qScopeGuard([this] { ui->Guardar1->setEnabled(true); });
     const QByteArray bytes = serializeProject(projectDataFromWindow(*this));
     QString error;
     if (!writeProjectFile(projectPath, bytes, error))
         throw Exception(langText(87) + projectPath + QLatin1Char('\n') + error);
+    notSaved.dismiss();
     ui->Guardar1->setEnabled(false);
     return idYes;
 }

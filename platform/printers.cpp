@@ -127,8 +127,10 @@ QString typedPaperName(QSizeF mm) {
 
 // The file a job writes into. The engine's many small writes are gathered and go to the system
 // in large ones, each checked, so that one the system refuses (a full disk, a file size limit)
-// is a failure with its reason; Qt's own files can take a short write for a whole one. After a
-// failure every write fails: a PDF file with a hole in it is no PDF file.
+// is a failure with its reason; Qt's own files can take a short write for a whole one. A write
+// as large as the room (a page-sized picture) goes to the file as it is, after what is gathered:
+// the room keeps its size for the whole run. After a failure every write fails: a PDF file with
+// a hole in it is no PDF file.
 class Printer::Output : public QIODevice {
 public:
     // owned: the file is closed with the device (a file the job makes anew is its own).
@@ -145,6 +147,8 @@ public:
     bool isSequential() const override { return true; }
     // errno of the first write (or close) that failed; 0 while none has.
     int failure() const { return errorNumber; }
+    // The room the writes are gathered in.
+    qsizetype room() const { return pending.capacity(); }
     // Writes what is gathered. False (see failure) when the system refused it, or an earlier
     // write.
     bool writePending() {
@@ -170,8 +174,12 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
         if (errorNumber != 0 || fd < 0) return -1;
+        if (pending.size() + size > kGather && !writePending()) return -1;
+        if (size >= kGather) {
+            errorNumber = writeWhole(fd, data, size);
+            return errorNumber == 0 ? size : -1;
+        }
         pending.append(data, size);
-        if (pending.size() >= kGather && !writePending()) return -1;
         return size;
     }
 
@@ -750,6 +758,10 @@ bool Printer::endJob() {
     const bool ok = pdf || sendToQueue();
     dropJob();
     return ok;
+}
+
+qsizetype Printer::outputRoom() const {
+    return jobOutput ? jobOutput->room() : 0;
 }
 
 void Printer::abortJob() {

@@ -252,6 +252,8 @@ public:
     // a job dropped), before the engine does. It may throw, as the engine does when memory runs
     // out.
     void setPageOutputHook(std::function<void()> hook) { pageOutputHook = std::move(hook); }
+    // Tests: the room the job's file gathers the engine's writes in (bytes); 0 without a job.
+    qsizetype outputRoom() const;
 
 private:
     void applyPaper(const QPageSize& paper, int orientation, bool listed);

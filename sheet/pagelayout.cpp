@@ -261,12 +261,44 @@ bool RunPictureCache::pictureLeftOff(const MyLabel& label) const {
     return it != labels.end() && it->second->item == label.currentItem && !it->second->bitmap;
 }
 
-void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page) {
+namespace {
+
+// The label's text for the sheet it is on, which it then shows.
+QString formatSheetText(MyLabel& label) {
+    try {
+        return label.type == ltSequential ? label.formatNumber(label.currentValue)
+                                          : label.formatVariableText(label.currentItem);
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Told as memory running out, not as the library's name for it.
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+void SheetTexts::format(const std::vector<MyLabel*>& labels) {
+    texts.clear();
+    texts.reserve(labels.size());
+    for (MyLabel* label : labels) {
+        if (label && !isPictureKind(label->type))
+            texts.emplace_back(label, formatSheetText(*label));
+        else
+            texts.emplace_back(label, QString());
+    }
+}
+
+const QString* SheetTexts::textOf(size_t index, const MyLabel* label) const {
+    if (index >= texts.size() || texts[index].first != label) return nullptr;
+    return &texts[index].second;
+}
+
+void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page, const QString& text) {
     try {
         label.savedBounds = label.geometry();
-        const QString text = label.type == ltSequential
-                                 ? label.formatNumber(label.currentValue)
-                                 : label.formatVariableText(label.currentItem);
         // The label takes the box of this text and moves as its alignment asks; the text starts
         // where it starts inside that box.
         drawRotatedText(&label, text, label.canvasFont, label.inclinacion, true);
@@ -306,16 +338,27 @@ void printPictureLabel(QPainter& painter, const MyLabel& label, const SheetPage&
 }
 
 void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const SheetPage& page,
-                 const std::function<bool()>& stopRequested, RunPictureCache* cache) {
+                 const std::function<bool()>& stopRequested, RunPictureCache* cache,
+                 const SheetTexts* texts) {
     if (!pageScalable(page)) return;
+    std::optional<SheetTexts> own;
+    if (!texts) {
+        own.emplace();
+        own->format(labels);
+        texts = &*own;
+    }
     // By index: the vector is the window's and is read again after every label.
     for (size_t i = 0; i < labels.size(); ++i) {
         if (stopRequested()) return;
         MyLabel* label = labels[i];
         if (!label) continue;
-        if (isPictureKind(label->type))
+        if (isPictureKind(label->type)) {
             printPictureLabel(painter, *label, page, cache);
-        else
-            printTextLabel(painter, *label, page);
+        } else if (const QString* text = texts->textOf(i, label)) {
+            printTextLabel(painter, *label, page, *text);
+        } else {
+            // A label that came after the sheet's texts were formatted.
+            printTextLabel(painter, *label, page, formatSheetText(*label));
+        }
     }
 }

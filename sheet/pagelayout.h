@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class MyLabel;
@@ -114,12 +115,28 @@ private:
     qint64 used = 0;
 };
 
-// Prints a sequential or variable-text label for the sheet it is on: formats its text (which
-// the label then shows), lays the label out for it to find where the text starts, fits the
+// The texts of one sheet's sequential and variable-text labels, formatted before anything of
+// the sheet is drawn: a number that cannot be written stops the sheet before its page begins,
+// and the drawing uses what was formatted. One object serves a whole run, keeping its room.
+class SheetTexts {
+public:
+    // Formats the value of every text label of labels for the sheet it is on (the label's texto,
+    // which it then shows). Failures reach the caller as Exception, memory running out as
+    // std::bad_alloc, the labels before the failing one formatted.
+    void format(const std::vector<MyLabel*>& labels);
+    // The text formatted for label as labels[index]; nullptr when it was not formatted there.
+    const QString* textOf(size_t index, const MyLabel* label) const;
+
+private:
+    std::vector<std::pair<const MyLabel*, QString>> texts;
+};
+
+// Prints a sequential or variable-text label with its text for the sheet it is on (as
+// SheetTexts formatted it): lays the label out for the text to find where it starts, fits the
 // printer font to the printed width of the text on the screen, draws it rotated like the label
 // and puts the label's bounds back. Failures reach the caller as Exception, memory running out
 // as std::bad_alloc.
-void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page);
+void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page, const QString& text);
 
 // Prints an image or QR label's picture for the sheet, fitted into the label's box. A label that
 // cannot be printed is skipped without a message.
@@ -129,6 +146,9 @@ void printPictureLabel(QPainter& painter, const MyLabel& label, const SheetPage&
 // Prints every label of one sheet in vector order on the page the painter paints (its origin on
 // the printable area's corner, in printer pixels). stopRequested is asked before every label;
 // once it answers true the rest stays off the page. Nothing is drawn on a page that cannot be
-// scaled. cache may be null (every picture loaded again).
+// scaled. cache may be null (every picture loaded again). texts holds the sheet's texts as
+// formatted before its page began; when it is null they are formatted here first, so that a
+// sheet whose number cannot be written leaves the page untouched.
 void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const SheetPage& page,
-                 const std::function<bool()>& stopRequested, RunPictureCache* cache = nullptr);
+                 const std::function<bool()>& stopRequested, RunPictureCache* cache = nullptr,
+                 const SheetTexts* texts = nullptr);

@@ -447,14 +447,22 @@ TEST_F(PageLabelsTest, SkipsWhatCannotBePrintedAndStopsWhenAsked) {
     EXPECT_TRUE(inkBox(blank).isEmpty());
 }
 
-TEST_F(PageLabelsTest, ATextThatCannotBeWrittenStopsThePage) {
+// A number that cannot be written stops the sheet before anything of it is drawn, the labels
+// before it too.
+TEST_F(PageLabelsTest, ATextThatCannotBeWrittenStopsThePageBeforeItIsDrawn) {
     const SheetPage page = a4At300();
+    MyLabel* before = add(ltSequential);
+    before->currentValue = 1234;
+    before->move(page.scale.mmToPx(40), page.scale.mmToPx(60));
     MyLabel* roman = add(ltSequential);
     roman->numeracion = nsRoman;
     roman->currentValue = 4'000'000'000;
     QImage canvas = printableCanvas(page);
-    QPainter p(&canvas);
-    EXPECT_THROW(printLabels(p, labels, page, [] { return false; }), Exception);
+    {
+        QPainter p(&canvas);
+        EXPECT_THROW(printLabels(p, labels, page, [] { return false; }), Exception);
+    }
+    EXPECT_TRUE(inkBox(canvas).isEmpty()) << inkBox(canvas).x() << "," << inkBox(canvas).y();
 }
 
 // A printable area on which memory runs out once a text is measured for it, as it may anywhere

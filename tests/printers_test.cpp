@@ -22,12 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -443,22 +446,126 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_EQ(printer.painter(), nullptr);
 
-    // A file that cannot take what is written, as on a full disk: the job fails when it ends.
+    // A file that cannot take what is written, as on a full disk: the job fails when it ends,
+    // with the system's reason, and leaves nothing.
     const QString full = folder.filePath(QStringLiteral("full.pdf"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
     printer.setPdfOutputPath(full);
     ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
     printer.painter()->drawText(100, 100, QStringLiteral("lost"));
-    EXPECT_FALSE(printer.endJob());
+    {
+        FileSizeLimit limit(500);
+        EXPECT_FALSE(printer.endJob());
+    }
+    EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
     EXPECT_TRUE(lastError(printer).contains(QStringLiteral("full.pdf")))
         << lastError(printer).toStdString();
     EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{});
 
     // The printer takes the next job as if nothing had happened.
     printer.setPdfOutputPath(path);
     ASSERT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Started);
     EXPECT_TRUE(printer.endJob());
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// A device or a pipe named as the PDF file is no file to put a new one in the place of: the job is
+// written into it as the pages come, and a write it refuses fails the job with the system's
+// reason. A pipe of the test's own, read here.
+TEST_F(NoCups, APipeNamedAsTheFileTakesThePagesAsTheyCome) {
+    const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
+    const QByteArray pipeName = QFile::encodeName(pipe);
+    ASSERT_EQ(::mkfifo(pipeName.constData(), 0600), 0);
+    // What is waiting in the pipe, without waiting for more.
+    const auto readWaiting = [](int fd) {
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        return bytes;
+    };
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    printer.setPdfOutputPath(pipe);
+    for (const bool readerStays : {false, true}) {
+        SCOPED_TRACE(readerStays ? "read to its end" : "its reader gone");
+        // Open before the job opens the pipe, which would wait for a reader.
+        int reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const auto closeReader = qScopeGuard([&reader] {
+            if (reader >= 0) ::close(reader);
+        });
+        ASSERT_EQ(printer.beginJob(QStringLiteral("pipe")), JobStart::Started)
+            << lastError(printer).toStdString();
+        printer.painter()->drawLine(0, 0, 300, 300);
+        ASSERT_TRUE(printer.newPage()) << lastError(printer).toStdString();
+        QByteArray received = readWaiting(reader);
+        EXPECT_TRUE(received.startsWith("%PDF-")) << "nothing came with the first page";
+        printer.painter()->drawLine(300, 0, 0, 300);
+        if (readerStays) {
+            ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+            received += readWaiting(reader);
+            const QString copy = folder.filePath(QStringLiteral("received/job.pdf"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(received) == received.size());
+            file.close();
+            EXPECT_EQ(pdfPageCount(copy), 2);
+        } else {
+            // Written into with no reader, the pipe refuses (EPIPE): the process ignores the
+            // pipe's signal, as libcups leaves it once the printers have been asked for.
+            ::close(std::exchange(reader, -1));
+            EXPECT_FALSE(printer.endJob());
+            EXPECT_EQ(printer.lastErrorNumber(), EPIPE) << lastError(printer).toStdString();
+            EXPECT_TRUE(lastError(printer).contains(pipe)) << lastError(printer).toStdString();
+        }
+        EXPECT_FALSE(printer.isPrinting());
+        // The pipe is still the pipe, with nothing beside it.
+        struct stat st {};
+        ASSERT_EQ(::lstat(pipeName.constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        QStringList entries = folderEntries(folder.path());
+        entries.removeAll(QStringLiteral("received"));
+        EXPECT_EQ(entries, QStringList{QStringLiteral("pipe.pdf")});
+    }
+}
+
+// A page-sized picture reaches the job's file as one write larger than the room the engine's
+// small writes are gathered in: it goes to the file as it is, after what was gathered, and the
+// room keeps its size. The picture comes out of the file as it was drawn, in a file that reads
+// without a complaint.
+TEST_F(NoCups, APictureLargerThanTheJobsRoomGoesToTheFileAsItIs) {
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    const QString path = folder.filePath(QStringLiteral("picture.pdf"));
+    printer.setPdfOutputPath(path);
+    ASSERT_EQ(printer.beginJob(QStringLiteral("picture")), JobStart::Started);
+    const qsizetype room = printer.outputRoom();
+    ASSERT_GT(room, 0);
+    // Noise, which no compression makes smaller: 5 MB, like a 300-dpi background.
+    const QImage noise = noisePicture(QSize(1400, 1200), 5).convertToFormat(QImage::Format_RGB888);
+    ASSERT_GT(noise.sizeInBytes(), 4 * room);
+    QPainter& painter = *printer.painter();
+    painter.drawText(100, 100, QStringLiteral("before"));
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.drawImage(QPoint(0, 200), noise);
+    painter.drawText(100, 150, QStringLiteral("after"));
+    ASSERT_TRUE(printer.newPage());
+    EXPECT_EQ(printer.outputRoom(), room);
+    printer.painter()->drawText(100, 100, QStringLiteral("second"));
+    ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+
+    EXPECT_EQ(pdfPageCount(path), 2);
+    const QString prefix = folder.filePath(QStringLiteral("extracted"));
+    const ToolResult extracted =
+        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), path, prefix});
+    ASSERT_TRUE(extracted.ok) << extracted.err.toStdString();
+    EXPECT_TRUE(extracted.err.isEmpty()) << extracted.err.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("extracted-*")}),
+              QStringList{QStringLiteral("extracted-000.png")});
+    const QImage back(prefix + QStringLiteral("-000.png"));
+    ASSERT_EQ(back.size(), noise.size());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB888) == noise);
 }
 
 mode_t fileMode(const QString& path) {
@@ -1252,6 +1359,30 @@ TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
             EXPECT_NEAR(ink.top(), top + 72 * c.sheets[page - 1], 1.0) << "page " << page;
         }
     }
+}
+
+// A queue's job is drawn into a file of the temporary folder, which goes once the queue has the
+// job.
+TEST_F(PrivateCups, AJobSentToTheQueueLeavesNothingInTheTemporaryFolder) {
+    const QString output = QueueOutputLock::outputPath();
+    ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
+    QueueOutputLock lock;
+    ASSERT_TRUE(lock.locked);
+    QFile::remove(output);
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+
+    Printer printer;
+    ASSERT_TRUE(printer.select(queue));
+    ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
+        << lastError(printer).toStdString();
+    EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
+    printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+    ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(pdfPageCount(output), 1);
 }
 
 TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {

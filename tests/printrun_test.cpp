@@ -659,21 +659,24 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
-    const QString full = path(QStringLiteral("full.pdf"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
     const struct {
         const char* what;
         QString pdf;
+        unsigned long sizeLimit; // 0: none
     } cases[] = {
-        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf"))},
-        {"a path that is a folder", path(QStringLiteral("folder.pdf"))},
-        {"a disk that is full", full},
+        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0},
+        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0},
+        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TFZembrolat window;
         open(window, file, c.pdf);
-        window.printSheets(1, 3, 1, true);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            window.printSheets(1, 3, 1, true);
+        }
         ASSERT_EQ(prompt.messages.size(), 1u);
         const QString start = langText(95) + QLatin1Char('\n') +
                               QStringLiteral("The file \"%1\" could not be written.")
@@ -686,6 +689,8 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         EXPECT_FALSE(window.printer.isPrinting());
         EXPECT_FALSE(window.ui->PProgress->isVisible());
         EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
+        EXPECT_EQ(folderEntries(folder.path()),
+                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("tickets.zbl")}));
     }
 }
 
@@ -1212,18 +1217,76 @@ TEST_F(QueueOutput, ARunThroughACupsQueueComesOutOfItsDevice) {
 }
 
 // A run that fails on a later sheet with a message of the program's own still sends a queue the
-// pages drawn before it, as a printer prints the pages it was sent.
-TEST_F(QueueOutput, AFailedRunStillSendsTheQueueThePagesDrawnBeforeIt) {
+// sheets before it, as a printer prints the pages it was sent; the failing sheet never goes half
+// drawn (its other labels without the number that failed).
+TEST_F(QueueOutput, AFailedRunSendsTheQueueOnlyTheWholeSheetsBeforeIt) {
     const QString title = QStringLiteral("failing-%1").arg(QCoreApplication::applicationPid());
     const QString file = path(title + QStringLiteral(".zbl"));
-    writeProject(file, romanPastItsRange());
+    ProjectSpec p = romanPastItsRange();
+    LabelSpec count;
+    count.hasta = 3;
+    count.xMm = 20;
+    count.yMm = 5;
+    p.labels.prepend(count);
+    writeProject(file, p);
     const ToolResult run =
         runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.err.contains("Roman numeral out of range.")) << run.err.toStdString();
     ASSERT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
-    // The third page was begun when its number failed.
-    EXPECT_EQ(pdfPageCount(output), 3);
+    // Sheets 1 and 2, each with its count and its number, whose units (the letters without a
+    // bar) are 998 and 999.
+    const QStringList pages = pageTexts(output);
+    ASSERT_EQ(pages.size(), 2) << pages.join(QStringLiteral(" | ")).toStdString();
+    const QStringList first = pages[0].split(QLatin1Char(' '));
+    const QStringList second = pages[1].split(QLatin1Char(' '));
+    EXPECT_EQ(first.value(0), QStringLiteral("1")) << pages[0].toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("CMXCVIII"))) << pages[0].toStdString();
+    EXPECT_EQ(second.value(0), QStringLiteral("2")) << pages[1].toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("CMXCIX"))) << pages[1].toStdString();
+}
+
+// Whether the scheduler has (or had) a job of that title on queue, asked once.
+bool queueHasJobTitled(const QString& queue, const QString& title) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].title && title == QString::fromUtf8(jobs[i].title)) found = true;
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
+// Memory running out as a sheet of a queue's run goes out leaves the engine in a state nobody
+// knows: the job is dropped, the sheets before it too, and the run ends with its message. Once
+// is enough: the job could be ended after it.
+TEST_F(QueueOutput, MemoryRunningOutSendsTheQueueNothing) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString title = QStringLiteral("no-memory-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    ProjectSpec p = numberedTickets(3);
+    p.printer = queue;
+    writeProject(file, p);
+
+    ScriptedPrompter prompt;
+    TFZembrolat window;
+    window.openProject(file);
+    ASSERT_EQ(window.printer.name(), queue);
+    bool thrown = false;
+    window.printer.setPageOutputHook([&thrown] {
+        if (!std::exchange(thrown, true)) throw std::bad_alloc();
+    });
+    window.printSheets(1, 3, 1, true);
+    EXPECT_TRUE(thrown);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              langText(95) + QLatin1Char('\n') + systemErrorLangText(ENOMEM));
+    EXPECT_FALSE(window.printer.isPrinting());
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+    EXPECT_EQ(folderEntries(temp), QStringList{});
 }
 
 // A temporary folder that fills up while a queue's job is drawn into it: the run names the

@@ -1014,6 +1014,89 @@ TEST_F(SaveFailure, AFileSizeLimit) {
     }
 }
 
+// After a save that fails the file the title names does not hold the document (after a Save As
+// it may hold another project), however unchanged the document was: it counts as modified, Save
+// is there and closing asks.
+TEST_F(SaveFailure, AFailedSaveLeavesTheDocumentModified) {
+    enum class Command { Save, SaveAs };
+    enum class Start { SavedUnmodified, SavedModified, UntitledModified };
+    enum class Cause { FolderInItsPlace, FileSizeLimit };
+    const struct {
+        const char* what;
+        Command command;
+        Start start;
+        Cause cause;
+    } cases[] = {
+        {"Save As of an unmodified document, a folder in the file's place", Command::SaveAs,
+         Start::SavedUnmodified, Cause::FolderInItsPlace},
+        {"Save As of an unmodified document over another project, a size limit", Command::SaveAs,
+         Start::SavedUnmodified, Cause::FileSizeLimit},
+        {"Save As of a modified document, a folder in the file's place", Command::SaveAs,
+         Start::SavedModified, Cause::FolderInItsPlace},
+        {"Save of a modified document over another project, a size limit", Command::Save,
+         Start::SavedModified, Cause::FileSizeLimit},
+        {"Save of a modified untitled document, a folder in the file's place", Command::Save,
+         Start::UntitledModified, Cause::FolderInItsPlace},
+    };
+    const QByteArray another = exampleBytes();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uncaught.clear();
+        prompt.questions.clear();
+        const QString saved = folder.filePath(QStringLiteral("saved%1.zbl").arg(++n));
+        const QString target = folder.filePath(QStringLiteral("target%1.zbl").arg(n));
+        if (c.cause == Cause::FolderInItsPlace)
+            ASSERT_TRUE(QDir().mkpath(target));
+        else
+            ASSERT_TRUE(writeBytes(target, another));
+
+        TFZembrolat window;
+        window.show();
+        makeDocument(window, saved, Size::Small);
+        if (c.start == Start::UntitledModified) {
+            window.resetDocument();
+            window.ui->Guardar1->setEnabled(true);
+        } else {
+            window.ui->Guardar1->trigger();
+            ASSERT_TRUE(uncaught.empty());
+            ASSERT_FALSE(window.isModified());
+            if (c.start == Start::SavedModified) window.ui->Guardar1->setEnabled(true);
+        }
+        if (c.command == Command::Save && c.start == Start::SavedModified) {
+            // The document's own file is the one that cannot be written now.
+            window.projectPath = target;
+            window.showDocumentTitle();
+        } else {
+            prompt.files = {target};
+        }
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.cause == Cause::FileSizeLimit) limit.emplace(300);
+            (c.command == Command::Save ? window.ui->Guardar1 : window.ui->Guardarcomo1)->trigger();
+        }
+        ASSERT_EQ(uncaught.size(), 1u);
+        EXPECT_TRUE(uncaught[0].startsWith(langText(87).trimmed())) << uncaught[0].toStdString();
+        EXPECT_EQ(window.projectPath, target);
+        EXPECT_EQ(window.windowTitle(), langText(78) + QStringLiteral(" - target%1").arg(n));
+        if (c.cause == Cause::FolderInItsPlace)
+            EXPECT_TRUE(QFileInfo(target).isDir());
+        else
+            EXPECT_EQ(readBytes(target), another);
+        EXPECT_TRUE(window.isModified());
+        EXPECT_TRUE(window.ui->Guardar1->isEnabled());
+
+        // Closing asks whether to save the document to that file; Cancel keeps it open.
+        prompt.answers = {idCancel};
+        EXPECT_FALSE(window.close());
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        EXPECT_EQ(prompt.questions[0].text, langText(106) + QStringLiteral("target%1?").arg(n));
+        EXPECT_EQ(prompt.questions[0].buttons, Prompter::Buttons::YesNoCancel);
+        EXPECT_TRUE(window.isVisible());
+        window.ui->Guardar1->setEnabled(false);
+    }
+}
+
 // A folder, a pipe or a device where the project is to be saved stays what it is: a file put in
 // its place would hide it.
 TEST_F(SaveFailure, APathThatIsNoRegularFile) {

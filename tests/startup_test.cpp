@@ -325,13 +325,19 @@ TEST_F(Startup, AFileSizeLimitNeverEndsTheProgram) {
             for (const QString& text : uncaught)
                 std::fprintf(stderr, "shown: %s\n", text.toUtf8().constData());
             std::fprintf(stderr, "modified: %d\n", int(window.isModified()));
+            // The folder is the child's own (it made the test's fixture again); it ends without
+            // unwinding, so it removes the folder itself.
+            std::fprintf(stderr, "left: [%s]\n",
+                         folderEntries(folder.path()).join(u' ').toUtf8().constData());
             std::fflush(stderr);
+            folder.remove();
             _exit(0);
         },
         ::testing::ExitedWithCode(0),
         // The stored language is Spanish until the switch.
         "shown: Error al intentar guardar el archivo:\n\n[^\n]*large\\.zbl\nArchivo demasiado "
-        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1");
+        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1\nleft: "
+        "\\[\\]\n");
     EXPECT_FALSE(QFileInfo::exists(project));
     EXPECT_EQ(folderEntries(folder.path()), QStringList());
     QFile file(prefs);
@@ -354,6 +360,8 @@ TEST_F(Startup, TheProgramIgnoresTheFileSizeSignal) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), folder.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    // The program is killed: what it has in its temporary folder then goes with the test's.
+    env.insert(QStringLiteral("TMPDIR"), folder.path());
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     zembrolat.setProcessEnvironment(env);
     zembrolat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -402,6 +410,8 @@ TEST_F(Startup, TheProgramShowsTheProjectNamedOnItsCommandLine) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    // The program is killed: what it has in its temporary folder then goes with the test's.
+    env.insert(QStringLiteral("TMPDIR"), home.path());
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     zembrolat.setProcessEnvironment(env);
     zembrolat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
