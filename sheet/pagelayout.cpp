@@ -263,18 +263,27 @@ bool RunPictureCache::pictureLeftOff(const MyLabel& label) const {
 
 namespace {
 
+// Rethrows the failure being handled: a standard library's as the program's own, with its
+// words; memory running out as itself, for whoever runs the print to tell and to drop the job.
+[[noreturn]] void rethrowAsOurs() {
+    try {
+        throw;
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 // The label's text for the sheet it is on, which it then shows.
 QString formatSheetText(MyLabel& label) {
     try {
         return label.type == ltSequential ? label.formatNumber(label.currentValue)
                                           : label.formatVariableText(label.currentItem);
-    } catch (const Exception&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        // Told as memory running out, not as the library's name for it.
-        throw;
-    } catch (const std::exception& e) {
-        throw Exception(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        rethrowAsOurs();
     }
 }
 
@@ -315,13 +324,8 @@ void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page, co
         const QPoint start = textStartOnPage(page, label.pos(), w, h, angle);
         paintRotatedText(painter, start, text, font, label.canvasFont.color, angle, nullptr);
         label.setGeometry(label.savedBounds);
-    } catch (const Exception&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        // Told as memory running out by whoever runs the print, which drops the job.
-        throw;
-    } catch (const std::exception& e) {
-        throw Exception(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        rethrowAsOurs();
     }
 }
 
