@@ -165,7 +165,10 @@ int ReplacementFile::open() {
             }
             if (::fstat(fd, &now) != 0) return fail(Step::Create, errno);
         }
-        if (::fchmod(fd, keptMode(old, now.st_gid == old.st_gid)) != 0)
+        // A file system that has its own idea of permissions (a memory stick's) already gives
+        // the mode it gives every file, and may refuse to be asked.
+        const mode_t mode = keptMode(old, now.st_gid == old.st_gid);
+        if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
             return fail(Step::Create, errno);
     }
     return 0;
