@@ -156,20 +156,20 @@ int ReplacementFile::open() {
         // The file stays its owner's, and its group's. Who may not give a file away keeps it,
         // with the old group when that is one of theirs.
         struct stat now {};
-        if (::fstat(fd, &now) != 0) return fail(Step::Create, errno);
+        if (::fstat(fd, &now) != 0) return fail(Step::Permissions, errno);
         if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-                if (errno != EPERM) return fail(Step::Create, errno);
+                if (errno != EPERM) return fail(Step::Permissions, errno);
                 if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
-                    return fail(Step::Create, errno);
+                    return fail(Step::Permissions, errno);
             }
-            if (::fstat(fd, &now) != 0) return fail(Step::Create, errno);
+            if (::fstat(fd, &now) != 0) return fail(Step::Permissions, errno);
         }
         // A file system that has its own idea of permissions (a memory stick's) already gives
         // the mode it gives every file, and may refuse to be asked.
         const mode_t mode = keptMode(old, now.st_gid == old.st_gid);
         if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
-            return fail(Step::Create, errno);
+            return fail(Step::Permissions, errno);
     }
     return 0;
 }

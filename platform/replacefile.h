@@ -24,10 +24,11 @@ public:
     // Where a failure happened.
     enum class Step {
         None,
-        Target,  // the target is there but may not be replaced (or is not reachable)
-        Create,  // no new file could be made in the target's folder
-        Write,   // writing, syncing or closing the new file
-        Replace, // putting the new file in the target's place
+        Target,      // the target is there but may not be replaced (or is not reachable)
+        Create,      // no new file could be made in the target's folder
+        Permissions, // the new file could not be given the old one's owner, group or access
+        Write,       // writing, syncing or closing the new file
+        Replace,     // putting the new file in the target's place
     };
 
     explicit ReplacementFile(const QString& target);
