@@ -3,14 +3,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -21,59 +26,37 @@ constexpr int kMaxLinks = 40;
 
 ReplacementHooks hooks;
 
-struct Resolved {
-    QByteArray path; // the file, or where resolving stopped
-    int error = 0;
-};
+QByteArray fdPath(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
 
-QByteArray realFolder(const QByteArray& folder, int& error) {
-    char* real = ::realpath(folder.constData(), nullptr);
-    if (!real) {
-        error = errno;
-        return folder;
-    }
-    QByteArray result(real);
-    std::free(real);
-    return result;
+// A path cut into its folder and its last name: "a/b" -> ("a", "b"), "b" -> (".", "b"),
+// "/b" -> ("/", "b"), "a/" -> ("a", "").
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return {QByteArrayLiteral("."), path};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// Opens a folder as the system finds it from base, for working in it by descriptor. "/." makes
+// its last name a folder on the way rather than the end of the path, so that a link there is
+// followed as a link to a folder on the way is.
+int openFolder(int base, const QByteArray& folder) {
+    return ::openat(base, (folder + "/.").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The name the system has for the folder open as fd, for messages; "" when it will not say.
+QByteArray folderName(int fd) {
+    QByteArray name(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(fdPath(fd).constData(), name.data(), size_t(name.size()));
+    if (length <= 0 || length >= name.size() || name.at(0) != '/') return {};
+    name.truncate(length);
+    return name;
 }
 
 QByteArray joined(const QByteArray& folder, const QByteArray& name) {
-    return (folder == "/" ? QByteArray() : folder) + '/' + name;
-}
-
-// The file that path names, as the system finds it when it opens path: the real folder of each
-// link, whose text is read from that folder. Cleaning ".." as text would name another file
-// where a folder on the way is itself a link. A file that is not there yet is where it would be.
-Resolved resolveLinks(QByteArray path) {
-    if (!path.startsWith('/')) {
-        char* here = ::getcwd(nullptr, 0);
-        if (!here) return {path, errno};
-        path = joined(QByteArray(here), path);
-        std::free(here);
-    }
-    for (int links = 0;; ++links) {
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray name = path.mid(slash + 1);
-        int error = 0;
-        if (name.isEmpty() || name == "." || name == "..") {
-            // A folder named as such.
-            const QByteArray folder = realFolder(path, error);
-            return {folder, error};
-        }
-        const QByteArray folder =
-            realFolder(slash == 0 ? QByteArray("/") : path.left(slash), error);
-        const QByteArray file = joined(folder, name);
-        if (error) return {file, error};
-        struct stat status {};
-        if (::lstat(file.constData(), &status) != 0) return {file, errno == ENOENT ? 0 : errno};
-        if (!S_ISLNK(status.st_mode)) return {file, 0};
-        if (links == kMaxLinks) return {file, ELOOP};
-        QByteArray text(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(file.constData(), text.data(), size_t(text.size()));
-        if (length < 0) return {file, errno};
-        text.truncate(length);
-        path = text.startsWith('/') ? text : joined(folder, text);
-    }
+    if (name.startsWith('/') || folder.isEmpty()) return name;
+    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
 // Which permissions a new file may have while it is written in place of a file that is there:
@@ -88,6 +71,79 @@ mode_t keptMode(const struct stat& old, bool groupKept) {
     return mode;
 }
 
+struct AclFree {
+    void operator()(void* acl) const { acl_free(acl); }
+};
+using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+// The old file's access list when it says more than its permission bits; null when it does not
+// (or the file system has none). error is set when it could not be read.
+Acl extendedAcl(const QByteArray& old, int& error) {
+    error = 0;
+    Acl acl(acl_get_file(old.constData(), ACL_TYPE_ACCESS));
+    if (!acl) {
+        if (errno != ENOTSUP) error = errno;
+        return nullptr;
+    }
+    mode_t equivalent = 0;
+    return acl_equiv_mode(acl.get(), &equivalent) == 0 ? nullptr : std::move(acl);
+}
+
+// Gives the file group's entry no more than anybody else's entry.
+int narrowGroupEntry(acl_t acl) {
+    acl_permset_t others = nullptr;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (acl_get_tag_type(entry, &tag) != 0) return errno;
+        if (tag == ACL_OTHER && acl_get_permset(entry, &others) != 0) return errno;
+    }
+    if (!others) return EINVAL;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t group = nullptr;
+        if (acl_get_tag_type(entry, &tag) != 0) return errno;
+        if (tag != ACL_GROUP_OBJ) continue;
+        if (acl_get_permset(entry, &group) != 0) return errno;
+        for (const acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            if (acl_get_perm(others, perm) != 1 && acl_delete_perm(group, perm) != 0) return errno;
+    }
+    return 0;
+}
+
+// Gives the new file fd the user attributes of the old file. Those the user may not read (a file
+// they may write but not read) cannot be copied: they are no permissions, and the save goes on.
+int copyUserAttributes(const QByteArray& old, int fd) {
+    ssize_t size = ::listxattr(old.constData(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    QByteArray names(size, '\0');
+    size = ::listxattr(old.constData(), names.data(), size_t(names.size()));
+    if (size < 0) return errno;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (!name.startsWith("user.")) continue;
+        QByteArray value;
+        for (;;) {
+            const ssize_t length = ::getxattr(old.constData(), name.constData(), nullptr, 0);
+            if (length < 0 && errno == ENODATA) break; // gone meanwhile
+            if (length < 0 && errno == EACCES) return 0;
+            if (length < 0) return errno;
+            value.resize(length);
+            const ssize_t got =
+                ::getxattr(old.constData(), name.constData(), value.data(), size_t(length));
+            if (got < 0 && errno == ERANGE) continue; // grew meanwhile
+            if (got < 0) return errno;
+            value.truncate(got);
+            if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+                return errno;
+            break;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void setReplacementHooks(ReplacementHooks newHooks) {
@@ -98,12 +154,16 @@ ReplacementFile::ReplacementFile(const QString& path) : named(path) {}
 
 ReplacementFile::~ReplacementFile() {
     discard();
+    closeFolder();
+}
+
+void ReplacementFile::closeFolder() {
+    if (folderFd >= 0) ::close(folderFd);
+    folderFd = -1;
 }
 
 QString ReplacementFile::folder() const {
-    if (target.isEmpty()) return QFileInfo(named).absolutePath();
-    const qsizetype slash = target.lastIndexOf('/');
-    return QFile::decodeName(slash <= 0 ? QByteArray("/") : target.left(slash));
+    return QFile::decodeName(folderText);
 }
 
 int ReplacementFile::fail(Step step, int error) {
@@ -112,86 +172,182 @@ int ReplacementFile::fail(Step step, int error) {
     return error;
 }
 
-int ReplacementFile::open() {
-    discard();
-    failed = Step::None;
-    const Resolved resolved = resolveLinks(QFile::encodeName(named));
-    target = resolved.path;
+int ReplacementFile::findTarget() {
+    QByteArray path = QFile::encodeName(named);
+    if (path.isEmpty()) return fail(Step::Target, ENOENT);
+    {
+        // The folder as named, for messages until the real one is known.
+        QByteArray here;
+        if (!path.startsWith('/')) {
+            char* cwd = ::getcwd(nullptr, 0);
+            if (cwd) here = cwd;
+            std::free(cwd);
+        }
+        folderText = joined(here, splitPath(path).first);
+    }
+    // The system's own answer for the whole name: what it refuses (a link that belongs to
+    // somebody else in a shared folder, more links than it follows for one path, a name too
+    // long) is refused here too, whatever the steps below would find.
+    int whole = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    const int wholeError = whole < 0 ? errno : 0;
+    if (whole >= 0) ::close(whole);
+
+    auto [folderPart, last] = splitPath(path);
+    folderFd = openFolder(AT_FDCWD, folderPart);
     // A folder on the way that is not there, or that may not be entered, is where no new file
     // can be made.
-    if (resolved.error)
-        return fail(resolved.error == ELOOP ? Step::Target : Step::Create, resolved.error);
+    if (folderFd < 0) return fail(Step::Create, errno);
+    if (wholeError && wholeError != ENOENT) return fail(Step::Target, wholeError);
+
+    // The links at the end of the name are followed one by one, each from the real folder it
+    // lies in, to find the folder the new file goes in. The system has already said that it
+    // follows them all; each is asked again, as it may have changed meanwhile.
+    for (int links = 0;; ++links) {
+        if (last.isEmpty() || last == "." || last == "..") return fail(Step::Target, EISDIR);
+        if (const QByteArray real = folderName(folderFd); !real.isEmpty()) folderText = real;
+        targetName = last;
+        struct stat status {};
+        if (::fstatat(folderFd, last.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? 0 : fail(Step::Create, errno);
+        if (!S_ISLNK(status.st_mode)) return 0;
+        if (links == kMaxLinks) return fail(Step::Target, ELOOP);
+        struct stat followed {};
+        if (::fstatat(folderFd, last.constData(), &followed, 0) != 0 && errno != ENOENT)
+            return fail(Step::Target, errno);
+        QByteArray text(PATH_MAX, '\0');
+        const ssize_t length =
+            ::readlinkat(folderFd, last.constData(), text.data(), size_t(text.size()));
+        if (length < 0) return fail(Step::Target, errno);
+        if (length >= text.size()) return fail(Step::Target, ENAMETOOLONG);
+        text.truncate(length);
+        auto [linkFolder, linkName] = splitPath(text);
+        const int next = openFolder(text.startsWith('/') ? AT_FDCWD : folderFd, linkFolder);
+        folderText = joined(folderText, linkFolder);
+        if (next < 0) return fail(Step::Create, errno);
+        closeFolder();
+        folderFd = next;
+        last = linkName;
+    }
+}
+
+int ReplacementFile::open() {
+    discard();
+    closeFolder();
+    failed = Step::None;
+    targetName.clear();
+    if (const int error = findTarget()) return error;
+    const char* name = targetName.constData();
 
     struct stat old {};
-    const bool exists = ::lstat(target.constData(), &old) == 0;
+    bool exists = ::fstatat(folderFd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return fail(Step::Create, errno);
     if (exists && S_ISDIR(old.st_mode)) return fail(Step::Target, EISDIR);
     // A device, a pipe or a socket is not a file's contents: a file in its place would hide it.
     if (exists && !S_ISREG(old.st_mode)) return fail(Step::Target, kNotARegularFile);
     // A file the user may not write stays, though its folder would let it be replaced. The
     // effective ids count, as they do for opening the file.
-    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+    if (exists && ::faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return fail(Step::Target, errno);
 
     const mode_t creationMode = exists ? kWhileWritten : 0666;
-    const QByteArray where = QFile::encodeName(folder());
-    if (!hooks.named) {
-        fd = ::open(where.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode);
-        // The name it gets at the end is given through /proc.
-        if (fd >= 0 &&
-            ::access(("/proc/self/fd/" + QByteArray::number(fd)).constData(), F_OK) != 0) {
-            ::close(fd);
-            fd = -1;
-        } else if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return fail(Step::Create, errno);
-        }
-        unnamed = fd >= 0;
+    const int refused = hooks.unnamedOpen ? hooks.unnamedOpen() : 0;
+    if (refused) {
+        fd = -1;
+        errno = refused;
+    } else {
+        fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode);
     }
+    // The name it gets at the end is given through /proc.
+    if (fd >= 0 && ::access(fdPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        fd = -1;
+    } else if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return fail(Step::Create, errno);
+    }
+    unnamed = fd >= 0;
     if (fd < 0) {
         // A file system without unnamed files: a hidden name beside the target.
         if (const int error = nameNewFile(creationMode)) return fail(Step::Create, error);
     }
     if (hooks.created) hooks.created(fd);
-
     if (exists) {
-        // The file stays its owner's, and its group's. Who may not give a file away keeps it,
-        // with the old group when that is one of theirs.
-        struct stat now {};
-        if (::fstat(fd, &now) != 0) return fail(Step::Permissions, errno);
-        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-                if (errno != EPERM) return fail(Step::Permissions, errno);
-                if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
-                    return fail(Step::Permissions, errno);
-            }
-            if (::fstat(fd, &now) != 0) return fail(Step::Permissions, errno);
-        }
-        // A file system that has its own idea of permissions (a memory stick's) already gives
-        // the mode it gives every file, and may refuse to be asked.
-        const mode_t mode = keptMode(old, now.st_gid == old.st_gid);
-        if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
-            return fail(Step::Permissions, errno);
+        if (const int error = takeOldPermissions(old)) return fail(Step::Permissions, error);
     }
     return 0;
 }
 
+int ReplacementFile::takeOldPermissions(const struct stat& old) {
+    // The old file is read through a descriptor of its own, never by its name again, and never
+    // opened for reading: the user may write it without being allowed to read it.
+    const int oldFd = ::openat(folderFd, targetName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (oldFd < 0) return errno;
+    const QByteArray oldPath = fdPath(oldFd);
+    const auto closeOld = qScopeGuard([oldFd] { ::close(oldFd); });
+    struct stat same {};
+    if (::fstat(oldFd, &same) != 0) return errno;
+    if (same.st_dev != old.st_dev || same.st_ino != old.st_ino) return ESTALE;
+
+    // The attributes first, while the new file is still its writer's own to change.
+    if (const int error = copyUserAttributes(oldPath, fd)) return error;
+
+    // The file stays its owner's, and its group's. Who may not give a file away keeps it, with
+    // the old group when that is one of theirs.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return errno;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            if (errno != EPERM) return errno;
+            if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+        }
+        if (::fstat(fd, &now) != 0) return errno;
+    }
+    const bool groupKept = now.st_gid == old.st_gid;
+
+    int error = 0;
+    Acl acl = extendedAcl(oldPath, error);
+    if (error) return error;
+    if (acl) {
+        // The access list gives all the permissions at once: the group's bits are its mask, which
+        // the old mode's bits would let in until the list came.
+        if (!groupKept) {
+            if (const int narrowed = narrowGroupEntry(acl.get())) return narrowed;
+        }
+        if (acl_set_fd(fd, acl.get()) != 0) return errno;
+        if ((old.st_mode & 07000) && groupKept && ::fchmod(fd, old.st_mode & 07777) != 0)
+            return errno;
+        return 0;
+    }
+    // A list the new file took from its folder's default one lets in those the old file did not.
+    if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0 &&
+        ::fremovexattr(fd, "system.posix_acl_access") != 0)
+        return errno;
+    // A file system that has its own idea of permissions (a memory stick's) already gives the
+    // mode it gives every file, and may refuse to be asked.
+    if (::fstat(fd, &now) != 0) return errno;
+    const mode_t mode = keptMode(old, groupKept);
+    if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) return errno;
+    return 0;
+}
+
 int ReplacementFile::nameNewFile(mode_t creationMode) {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray prefix = target.left(slash + 1);
     // A name at the system's limit still leaves room for the new file's.
-    const QByteArray name = target.mid(slash + 1).left(kNameRoom);
-    const QByteArray unnamedFile = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray name = targetName.left(kNameRoom);
+    const QByteArray unnamedFile = fdPath(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = prefix + '.' + name + '.' +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        temporary =
+            '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         if (unnamed) {
-            if (::linkat(AT_FDCWD, unnamedFile.constData(), AT_FDCWD, temporary.constData(),
-                         AT_SYMLINK_FOLLOW) == 0) {
+            const int refused = hooks.link ? hooks.link() : 0;
+            if (refused) {
+                errno = refused;
+            } else if (::linkat(AT_FDCWD, unnamedFile.constData(), folderFd, temporary.constData(),
+                                AT_SYMLINK_FOLLOW) == 0) {
                 unnamed = false;
                 return 0;
             }
         } else {
-            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        creationMode);
+            fd = ::openat(folderFd, temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
             if (fd >= 0) return 0;
         }
         if (errno != EEXIST) {
@@ -234,14 +390,14 @@ int ReplacementFile::commit() {
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail(Step::Write, errno);
-    if (::rename(temporary.constData(), target.constData()) != 0) return fail(Step::Replace, errno);
+    if (::renameat(folderFd, temporary.constData(), folderFd, targetName.constData()) != 0)
+        return fail(Step::Replace, errno);
     temporary.clear();
     // The new name lasts through a crash only once the folder is on the disk too.
-    const int folderFd =
-        ::open(QFile::encodeName(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const int folder = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return 0;
 }
@@ -250,7 +406,7 @@ void ReplacementFile::discard() {
     if (fd >= 0) ::close(fd);
     fd = -1;
     unnamed = false;
-    if (!temporary.isEmpty()) ::unlink(temporary.constData());
+    if (!temporary.isEmpty() && folderFd >= 0) ::unlinkat(folderFd, temporary.constData(), 0);
     temporary.clear();
 }
 

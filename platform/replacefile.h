@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The error a replacement gives for a target that is there but is no regular file (a device, a
@@ -16,9 +17,11 @@ constexpr int kNotARegularFile = -1;
 // the file system can, the new file has no name until then, so a run that is killed leaves
 // nothing behind. A failure at any step leaves the target as it was and removes the new file. The
 // target is never opened for writing, so nothing can truncate it, and only a regular file is
-// replaced. A link is followed as the system follows it: the file it names is replaced and the
-// link stays. The new file has the old one's owner and group where the system allows, and never
-// lets anybody read it whom the old one did not. Errors are errno values, 0 for none.
+// replaced. The name is resolved by the system, so its protections and its link limit hold: a
+// link it refuses to follow (somebody else's, in a shared sticky folder) is refused; one it
+// follows is followed, the file it names is replaced and the link stays. The new file has the
+// old one's owner and group where the system allows, its access list and user attributes, and
+// never lets anybody read it whom the old one did not. Errors are errno values, 0 for none.
 class ReplacementFile {
 public:
     // Where a failure happened.
@@ -37,8 +40,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Makes the new file: with the old file's owner, group and permissions, or 0666 less the
-    // umask for a new one.
+    // Makes the new file: with the old file's owner, group, permissions, access list and user
+    // attributes, or 0666 less the umask (and the folder's default access list) for a new one.
     int open();
     // The new file's descriptor while it is open; -1 otherwise.
     int handle() const { return fd; }
@@ -52,17 +55,28 @@ public:
     // The step of the last failure.
     Step failedStep() const { return failed; }
     // The folder the new file is made in: the real folder of the file the links name, once open()
-    // has found it (the named path's folder before, or when it could not be found).
+    // has found it; before, or where a folder could not be opened, that folder as named.
     QString folder() const;
 
 private:
     int fail(Step step, int error);
+    // Opens the folder the file the name leads to lies in, and finds that file's name there.
+    int findTarget();
+    // Gives the new file the old one's owner, group, permissions and attributes.
+    int takeOldPermissions(const struct stat& old);
     // Gives the new file a name of its own beside the target: the unnamed file's, or a new file
     // made with creationMode.
     int nameNewFile(mode_t creationMode);
+    void closeFolder();
 
     QString named;
-    QByteArray target; // the file to replace, links resolved
+    // The real folder of the file to replace (a descriptor that only finds files), and that
+    // file's name in it; every step works from there, never from a path again.
+    int folderFd = -1;
+    QByteArray targetName;
+    // The folder's name for messages: the real one once it is open, the one named before.
+    QByteArray folderText;
+    // The new file's name in the folder while it has one.
     QByteArray temporary;
     int fd = -1;
     // The new file has no name yet.
@@ -84,13 +98,17 @@ struct Replacement {
 // Writes bytes as the target's new contents through a ReplacementFile.
 Replacement replaceFile(const QString& target, const QByteArray& bytes);
 
-// For tests: what a replacement does at two of its steps. Process-wide; empty ones do nothing.
+// For tests: what a replacement does at some of its steps. Process-wide; empty ones do nothing.
 struct ReplacementHooks {
     // Called with the new file's descriptor as soon as it is made, before anything else.
     std::function<void(int fd)> created;
     // Called where the new file is synced; a non-zero errno it returns is the sync's failure.
     std::function<int()> sync;
-    // Makes every new file with a name, as on a file system that has no unnamed files.
-    bool named = false;
+    // Called where a new file without a name is made; a non-zero errno it returns is that
+    // open's failure (EOPNOTSUPP: a file system that has no unnamed files).
+    std::function<int()> unnamedOpen;
+    // Called where the unnamed new file is given its name; a non-zero errno it returns is that
+    // link's failure.
+    std::function<int()> link;
 };
 void setReplacementHooks(ReplacementHooks hooks);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,16 +40,39 @@ const struct Way {
     bool named;
 } kWays[] = {{"unnamed new file", false}, {"named new file", true}};
 
+// The access list of a file, as getfacl shows it: one entry a line, ids as numbers.
+QString accessList(const QString& file) {
+    QProcess getfacl;
+    getfacl.start(QStringLiteral("getfacl"), {QStringLiteral("-cnp"), QStringLiteral("--"), file});
+    if (!getfacl.waitForFinished() || getfacl.exitCode() != 0) return QStringLiteral("<none>");
+    return QString::fromUtf8(getfacl.readAllStandardOutput()).trimmed();
+}
+
+bool setAccessList(const QString& file, const QString& entries, bool folderDefault = false) {
+    QStringList arguments{QStringLiteral("-m"), entries, QStringLiteral("--"), file};
+    if (folderDefault) arguments.prepend(QStringLiteral("-d"));
+    return QProcess::execute(QStringLiteral("setfacl"), arguments) == 0;
+}
+
+// Whether user, with group as theirs, may read the file.
+bool mayRead(const QString& file, uid_t user, gid_t group) {
+    const AsAnotherUser reader(user, group, {group});
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
 class Replacing : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
     void TearDown() override { setReplacementHooks({}); }
 
     QString path(const QString& name) const { return folder.filePath(name); }
-    static void useWay(const Way& way) {
+    static void useWay(const Way& way) { setReplacementHooks(hooksFor(way)); }
+    static ReplacementHooks hooksFor(const Way& way) {
         ReplacementHooks hooks;
-        hooks.named = way.named;
-        setReplacementHooks(hooks);
+        if (way.named) hooks.unnamedOpen = [] { return EOPNOTSUPP; };
+        return hooks;
     }
     static bool write(const QString& file, const QByteArray& bytes) {
         QFile f(file);
@@ -57,6 +81,16 @@ protected:
     static bool link(const QString& target, const QString& link) {
         return ::symlink(QFile::encodeName(target).constData(),
                          QFile::encodeName(link).constData()) == 0;
+    }
+    // The bytes of the file name names from folder, the name taken as it is.
+    static QByteArray bytesIn(int folder, const QByteArray& name) {
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "<unreadable>";
+        QByteArray bytes(4096, '\0');
+        const ssize_t size = ::read(fd, bytes.data(), size_t(bytes.size()));
+        ::close(fd);
+        bytes.truncate(std::max<ssize_t>(size, 0));
+        return bytes;
     }
     static struct stat status(const QString& file) {
         struct stat st {};
@@ -227,8 +261,7 @@ TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
 }
 
 // The new file lets nobody read it whom the old one did not, from the moment it is made, whatever
-// the umask; a new file where there was none follows the umask. A new file whose permissions
-// cannot be set is a failure, and the old file stays.
+// the umask; a new file where there was none follows the umask.
 TEST_F(Replacing, TheNewFileIsNeverOpenToMoreThanTheOldOne) {
     const mode_t oldUmask = ::umask(0);
     const auto restoreUmask = qScopeGuard([oldUmask] { ::umask(oldUmask); });
@@ -251,8 +284,7 @@ TEST_F(Replacing, TheNewFileIsNeverOpenToMoreThanTheOldOne) {
                 ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.old), 0);
             }
             std::optional<mode_t> atFirst;
-            ReplacementHooks hooks;
-            hooks.named = way.named;
+            ReplacementHooks hooks = hooksFor(way);
             hooks.created = [&atFirst](int fd) {
                 struct stat st {};
                 if (::fstat(fd, &st) == 0) atFirst = st.st_mode & 07777;
@@ -264,36 +296,49 @@ TEST_F(Replacing, TheNewFileIsNeverOpenToMoreThanTheOldOne) {
             ASSERT_TRUE(atFirst.has_value());
             const mode_t allowed = c.old ? *c.old : 0666 & ~c.umask;
             EXPECT_EQ(*atFirst & ~allowed, 0u) << std::oct << *atFirst;
+            // Over a file that is there, nobody but its writer may even read it until it is whole.
+            if (c.old) {
+                EXPECT_EQ(*atFirst & 077, 0u) << std::oct << *atFirst;
+            }
             EXPECT_EQ(status(file).st_mode & 07777, c.final);
         }
     }
+}
 
-    if (geteuid() != 0) return;
-    // Given away while it is written, the new file's permissions cannot be set by who writes it.
-    ::umask(022);
+// Given away while it is written, the new file's permissions cannot be set by who writes it: the
+// save fails at that step, and the old file stays.
+TEST_F(Replacing, ANewFileWhosePermissionsCannotBeGivenFails) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away while it is written";
+    const mode_t oldUmask = ::umask(022);
+    const auto restoreUmask = qScopeGuard([oldUmask] { ::umask(oldUmask); });
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
-    for (const Way& way : kWays) {
-        SCOPED_TRACE(way.name);
-        QFile::remove(file);
-        ASSERT_TRUE(write(file, "old"));
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-        ReplacementHooks hooks;
-        hooks.named = way.named;
-        hooks.created = [](int fd) {
-            setfsuid(0);
-            ASSERT_EQ(::fchown(fd, 65533, 65533), 0);
-            setfsuid(65534);
-        };
-        setReplacementHooks(hooks);
-        Replacement done;
-        {
-            const AsAnotherUser saver;
-            done = replaceFile(file, "new");
+    const QString file = path(QStringLiteral("private.zbl"));
+    // Its mode, or its access list, which gives the mode too.
+    for (const char* entries : {"", "u:65531:rw,g::---"}) {
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(std::string(way.name) + ", access list " + entries);
+            QFile::remove(file);
+            ASSERT_TRUE(write(file, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            if (*entries && !setAccessList(file, QString::fromUtf8(entries)))
+                GTEST_SKIP() << "this file system keeps no access lists";
+            ReplacementHooks hooks = hooksFor(way);
+            hooks.created = [](int fd) {
+                setfsuid(0);
+                ASSERT_EQ(::fchown(fd, 65533, 65533), 0);
+                setfsuid(65534);
+            };
+            setReplacementHooks(hooks);
+            Replacement done;
+            {
+                const AsAnotherUser saver(65534, 65534);
+                done = replaceFile(file, "new");
+            }
+            EXPECT_EQ(done.error, EPERM);
+            EXPECT_EQ(done.step, Step::Permissions);
+            EXPECT_EQ(fileBytes(file), QByteArray("old"));
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("private.zbl")});
         }
-        EXPECT_EQ(done.error, EPERM);
-        EXPECT_EQ(done.step, Step::Permissions);
-        EXPECT_EQ(fileBytes(file), QByteArray("old"));
-        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("private.zbl")});
     }
 }
 
@@ -329,8 +374,7 @@ TEST_F(Replacing, ASyncThatFailsKeepsTheOldFile) {
         ASSERT_TRUE(write(file, "old"));
         std::optional<QByteArray> whileSynced;
         QStringList besideWhileSynced;
-        ReplacementHooks hooks;
-        hooks.named = way.named;
+        ReplacementHooks hooks = hooksFor(way);
         hooks.sync = [&] {
             whileSynced = fileBytes(file);
             return EIO;
@@ -363,6 +407,114 @@ TEST_F(Replacing, ANameAtTheSystemsLimit) {
             ASSERT_EQ(done.error, 0) << std::strerror(done.error);
             EXPECT_EQ(fileBytes(file), QByteArray("new"));
             EXPECT_EQ(folderEntries(folder.path()), QStringList{name});
+        }
+    }
+}
+
+// The system follows at most 40 links for one name, counting those of its folders: the writer
+// saves where the system opens the name, and refuses the name where the system does.
+TEST_F(Replacing, TheSystemsLinkLimitHoldsForTheWholeName) {
+    const struct {
+        const char* what;
+        int folderLinks; // "d/" in front of the name, d being a link to its own folder
+        int chain;       // links from the name to the file
+        bool throughD;   // each link of the chain leads through d
+        bool systemOpens;
+    } cases[] = {
+        {"40 links", 0, 40, false, true},
+        {"41 links", 0, 41, false, false},
+        {"20 links, each through a folder link", 0, 20, true, true},
+        {"21 links, each through a folder link", 0, 21, true, false},
+        {"30 folder links on the way, then 10 links", 30, 10, false, true},
+        {"30 folder links on the way, then 11 links", 30, 11, false, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sub = path(QString::number(index++));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        ASSERT_TRUE(link(QStringLiteral("."), sub + QStringLiteral("/d")));
+        ASSERT_TRUE(write(sub + QStringLiteral("/file.zbl"), "old"));
+        const QString via = c.throughD ? QStringLiteral("d/") : QString();
+        for (int i = 0; i < c.chain; ++i) {
+            const QString next =
+                i + 1 < c.chain ? QStringLiteral("c%1").arg(i + 1) : QStringLiteral("file.zbl");
+            ASSERT_TRUE(link(via + next, sub + QStringLiteral("/c%1").arg(i)));
+        }
+        const QString named =
+            sub + QLatin1Char('/') + QStringLiteral("d/").repeated(c.folderLinks) + "c0";
+        const int opened = ::open(QFile::encodeName(named).constData(), O_RDONLY | O_CLOEXEC);
+        const int systemError = opened < 0 ? errno : 0;
+        if (opened >= 0) ::close(opened);
+        ASSERT_EQ(systemError, c.systemOpens ? 0 : ELOOP) << "the system counts otherwise";
+        const QStringList before = folderEntries(sub);
+
+        const Replacement done = replaceFile(named, "new");
+        EXPECT_EQ(done.error, systemError) << std::strerror(done.error);
+        if (c.systemOpens) {
+            EXPECT_EQ(fileBytes(named), QByteArray("new"));
+            EXPECT_EQ(fileBytes(sub + QStringLiteral("/file.zbl")), QByteArray("new"));
+        } else {
+            EXPECT_EQ(done.step, Step::Target);
+            EXPECT_EQ(fileBytes(sub + QStringLiteral("/file.zbl")), QByteArray("old"));
+        }
+        EXPECT_EQ(folderEntries(sub), before);
+    }
+}
+
+// A folder the system reaches through a link is the one written in, whatever its name and however
+// long its real path: a name that is no UTF-8, and a path longer than the system takes in one
+// piece.
+TEST_F(Replacing, AFolderReachedThroughALinkIsWrittenIn) {
+    const QByteArray base = QFile::encodeName(folder.path());
+    // caf\xe9, reached as cafe.
+    const QByteArray latin1 = base + "/caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+    ASSERT_EQ(::symlink("caf\xe9", (base + "/cafe").constData()), 0);
+    // 24 folders of 200 letters, reached as deep/more: deep leads down 12 of them, and more, in
+    // the 12th, the other 12.
+    const QByteArray level(200, 'x');
+    const QByteArray half = QList<QByteArray>(12, level).join('/');
+    int fd = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 24; ++i) {
+        if (i == 12) {
+            ASSERT_EQ(::symlinkat(half.constData(), fd, "more"), 0);
+        }
+        ASSERT_EQ(::mkdirat(fd, level.constData(), 0700), 0);
+        const int next = ::openat(fd, level.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int deepest = fd;
+    // Too deep for a removal that goes by paths.
+    const auto removeDeep = qScopeGuard([&] {
+        ::close(deepest);
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), QFile::decodeName(base + '/' + level)});
+    });
+    ASSERT_EQ(::symlink(half.constData(), (base + "/deep").constData()), 0);
+    const struct {
+        const char* what;
+        QString named;
+        std::function<QByteArray()> written; // the file's bytes as found without links
+    } cases[] = {
+        {"a folder whose name is no UTF-8", path(QStringLiteral("cafe/p.zbl")),
+         [&] { return bytesIn(AT_FDCWD, latin1 + "/p.zbl"); }},
+        {"a folder deeper than a path may be long", path(QStringLiteral("deep/more/p.zbl")),
+         [&] { return bytesIn(deepest, "p.zbl"); }},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            for (const QByteArray& contents : {QByteArray("first"), QByteArray("second")}) {
+                SCOPED_TRACE(std::string(way.name) + ", " + c.what + ", " + contents.constData());
+                useWay(way);
+                const Replacement done = replaceFile(c.named, contents);
+                ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+                EXPECT_EQ(c.written(), contents);
+                EXPECT_EQ(fileBytes(c.named), contents);
+            }
         }
     }
 }
@@ -441,6 +593,243 @@ TEST_F(Replacing, AKilledPrintRunLeavesNothingBeside) {
     EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("labels.pdf")});
     EXPECT_EQ(fileBytes(pdf), old);
+}
+
+// Where the system protects its shared folders (fs.protected_symlinks), a link in a sticky folder
+// anybody may write, owned by somebody else, is not followed: a save to it replaces nothing. The
+// saver's own link there, and a folder link on the way, are followed as the system follows them.
+TEST_F(Replacing, ALinkTheSystemRefusesIsRefused) {
+    if (fileBytes(QStringLiteral("/proc/sys/fs/protected_symlinks")).trimmed() != "1")
+        GTEST_SKIP() << "this machine does not protect links in shared folders "
+                        "(fs.protected_symlinks is not 1)";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a link that is somebody else's";
+    constexpr uid_t kSomebodyElse = 65533;
+    const QString shared = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString notes = path(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(write(notes, "the saver's notes"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("real"))));
+    const auto theirs = [&](const QString& target, const QString& name) {
+        const QByteArray at = QFile::encodeName(shared + QLatin1Char('/') + name);
+        return link(target, shared + QLatin1Char('/') + name) &&
+               ::lchown(at.constData(), kSomebodyElse, kSomebodyElse) == 0;
+    };
+    ASSERT_TRUE(theirs(notes, QStringLiteral("job.zbl")));
+    ASSERT_TRUE(theirs(path(QStringLiteral("planted.zbl")), QStringLiteral("fresh.zbl")));
+    ASSERT_TRUE(theirs(path(QStringLiteral("real")), QStringLiteral("folder")));
+    ASSERT_TRUE(link(path(QStringLiteral("mine.zbl")), shared + QStringLiteral("/mine.zbl")));
+
+    const struct {
+        const char* what;
+        const char* named;    // in shared
+        const char* replaced; // "" when refused
+    } cases[] = {
+        {"somebody else's link to the saver's file", "job.zbl", ""},
+        {"somebody else's link to a file not there yet", "fresh.zbl", ""},
+        {"the saver's own link", "mine.zbl", "mine.zbl"},
+        {"somebody else's link to a folder on the way", "folder/p.zbl", "real/p.zbl"},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            useWay(way);
+            const QString named = shared + QLatin1Char('/') + QString::fromUtf8(c.named);
+            const QStringList before = folderEntries(folder.path());
+            const Replacement done = replaceFile(named, "new");
+            if (*c.replaced) {
+                ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+                EXPECT_EQ(fileBytes(path(QString::fromUtf8(c.replaced))), QByteArray("new"));
+            } else {
+                EXPECT_EQ(done.error, EACCES) << std::strerror(done.error);
+                EXPECT_EQ(done.step, Step::Target);
+                EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("planted.zbl"))));
+                EXPECT_EQ(folderEntries(folder.path()), before);
+            }
+            EXPECT_EQ(fileBytes(notes), QByteArray("the saver's notes"));
+            EXPECT_EQ(folderEntries(shared),
+                      (QStringList{QStringLiteral("folder"), QStringLiteral("fresh.zbl"),
+                                   QStringLiteral("job.zbl"), QStringLiteral("mine.zbl")}));
+        }
+    }
+}
+
+// On a file system without unnamed files the new file has a hidden name beside the target until
+// it is whole, and nothing is left of it; an unnamed file refused for another reason is a new
+// file that cannot be made.
+TEST_F(Replacing, WhereNoUnnamedFileCanBeMade) {
+    const QString file = path(QStringLiteral("raffle.zbl"));
+    const struct {
+        int refusal;
+        int error; // of the save
+    } cases[] = {{EOPNOTSUPP, 0}, {EISDIR, 0}, {EINVAL, 0}, {EACCES, EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.refusal));
+        ASSERT_TRUE(write(file, "old"));
+        QByteArray madeAs;
+        ReplacementHooks hooks;
+        hooks.unnamedOpen = [&c] { return c.refusal; };
+        hooks.created = [&madeAs](int fd) {
+            madeAs =
+                QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)));
+        };
+        setReplacementHooks(hooks);
+        const Replacement done = replaceFile(file, "new");
+        EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
+        if (c.error) {
+            EXPECT_EQ(done.step, Step::Create);
+            EXPECT_EQ(fileBytes(file), QByteArray("old"));
+            EXPECT_TRUE(madeAs.isEmpty());
+        } else {
+            EXPECT_EQ(fileBytes(file), QByteArray("new"));
+            EXPECT_TRUE(madeAs.startsWith(QFile::encodeName(path(QStringLiteral(".raffle.zbl.")))))
+                << madeAs.constData();
+        }
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+    }
+}
+
+// An unnamed new file that cannot be given its name when it is whole fails with the reason, and
+// the old file stays as it was.
+TEST_F(Replacing, AnUnnamedFileThatCannotBeNamedFails) {
+    if (!unnamedFilesIn(folder.path()))
+        GTEST_SKIP() << "this file system makes no files without a name";
+    const QString file = path(QStringLiteral("raffle.zbl"));
+    ASSERT_TRUE(write(file, "old"));
+    ReplacementHooks hooks;
+    hooks.link = [] { return EMLINK; };
+    setReplacementHooks(hooks);
+    const Replacement done = replaceFile(file, "new");
+    EXPECT_EQ(done.error, EMLINK);
+    EXPECT_EQ(done.step, Step::Create);
+    EXPECT_EQ(fileBytes(file), QByteArray("old"));
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+}
+
+// A new file that cannot be made names the folder it was to be made in: the real folder a link
+// leads to, or the folder that is not there.
+TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString closed = path(QStringLiteral("real/closed"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_TRUE(write(closed + QStringLiteral("/p.zbl"), "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed + QStringLiteral("/p.zbl")).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+    const auto reopen =
+        qScopeGuard([&closed] { ::chmod(QFile::encodeName(closed).constData(), 0755); });
+    ASSERT_TRUE(link(QStringLiteral("real/closed/p.zbl"), path(QStringLiteral("into-closed"))));
+    ASSERT_TRUE(link(QStringLiteral("gone/p.zbl"), path(QStringLiteral("into-gone"))));
+    const struct {
+        const char* what;
+        const char* named;
+        int error;
+        const char* folder;
+    } cases[] = {
+        {"a link into a folder that takes no new file", "into-closed", EACCES, "real/closed"},
+        {"a folder that is not there", "missing/sub/p.zbl", ENOENT, "missing/sub"},
+        {"a link into a folder that is not there", "into-gone", ENOENT, "gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = folderEntries(folder.path());
+        Replacement done;
+        {
+            const AsAnotherUser saver;
+            done = replaceFile(path(QString::fromUtf8(c.named)), "new");
+        }
+        EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
+        EXPECT_EQ(done.step, Step::Create);
+        EXPECT_EQ(done.folder, path(QString::fromUtf8(c.folder)));
+        EXPECT_EQ(folderEntries(folder.path()), before);
+    }
+    EXPECT_EQ(fileBytes(closed + QStringLiteral("/p.zbl")), QByteArray("old"));
+}
+
+// A file with an access list keeps it and its user attributes, whoever saves it, and nobody it
+// kept out gets in: not even for a moment, as the group's bits are the list's mask. A file whose
+// group cannot be kept gives the new group no more than anybody; a file without a list gets none
+// from its folder's default one.
+TEST_F(Replacing, TheAccessListAndAttributesStay) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the users an access list names";
+    {
+        const QString probe = path(QStringLiteral("probe"));
+        ASSERT_TRUE(write(probe, ""));
+        if (!setAccessList(probe, QStringLiteral("u:65531:r")))
+            GTEST_SKIP() << "this file system keeps no access lists";
+        QFile::remove(probe);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    constexpr uid_t kOwner = 65533;
+    constexpr gid_t kGroup = 4321;
+    constexpr uid_t kListed = 65531; // named in the list
+    constexpr uid_t kMember = 65530; // of the file's group, which the list keeps out
+    constexpr uid_t kSaver = 65534;  // outside the group, named in the list
+    const QByteArray attribute("https://shop.example/job/7");
+    const struct {
+        const char* what;
+        const char* folderDefault; // the folder's default list, "" for none
+        const char* entries;       // given to the old file, over mode 0600
+        bool rootSaves;
+        const char* after; // the new file's list
+        uid_t owner;
+    } cases[] = {
+        {"root saves another user's file", "", "u:65531:rw,g::---,m::rw", true,
+         "user::rw-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---", kOwner},
+        {"somebody outside the file's group saves it", "", "u:65531:rw,u:65534:rw,g::rw,m::rw",
+         false, "user::rw-\nuser:65531:rw-\nuser:65534:rw-\ngroup::---\nmask::rw-\nother::---",
+         kSaver},
+        {"a file without a list in a folder whose default one names somebody", "u:65531:rw", "",
+         true, "user::rw-\ngroup::---\nother::---", kOwner},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            const QString sub = path(QStringLiteral("sub"));
+            QDir(sub).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(sub));
+            ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0777), 0);
+            if (*c.folderDefault) {
+                ASSERT_TRUE(setAccessList(sub, QString::fromUtf8(c.folderDefault), true));
+            }
+            const QString file = sub + QStringLiteral("/listed.zbl");
+            ASSERT_TRUE(write(file, "old"));
+            const QByteArray name = QFile::encodeName(file);
+            ASSERT_EQ(::chown(name.constData(), kOwner, kGroup), 0);
+            ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+            if (*c.entries) {
+                ASSERT_TRUE(setAccessList(file, QString::fromUtf8(c.entries)));
+            } else {
+                // Not the one it took from its folder either.
+                ASSERT_EQ(
+                    QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), file}), 0);
+            }
+            ASSERT_EQ(::setxattr(name.constData(), "user.origin", attribute.constData(),
+                                 size_t(attribute.size()), 0),
+                      0);
+            const QString before = accessList(file);
+            useWay(way);
+            Replacement done;
+            if (c.rootSaves) {
+                done = replaceFile(file, "new");
+            } else {
+                const AsAnotherUser saver(kSaver, kSaver);
+                done = replaceFile(file, "new");
+            }
+            ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(fileBytes(file), QByteArray("new"));
+            EXPECT_EQ(status(file).st_uid, c.owner);
+            EXPECT_EQ(accessList(file), QString::fromUtf8(c.after)) << "before:\n"
+                                                                    << before.toStdString();
+            QByteArray kept(64, '\0');
+            const ssize_t size =
+                ::getxattr(name.constData(), "user.origin", kept.data(), size_t(kept.size()));
+            kept.truncate(std::max<ssize_t>(size, 0));
+            EXPECT_EQ(kept, attribute);
+            EXPECT_FALSE(mayRead(file, kMember, kGroup));
+            EXPECT_EQ(mayRead(file, kListed, kListed), !*c.folderDefault);
+            EXPECT_EQ(folderEntries(sub), QStringList{QStringLiteral("listed.zbl")});
+        }
+    }
 }
 
 } // namespace
