@@ -291,7 +291,7 @@ TEST_F(Replacing, TheNewFileIsNeverOpenToMoreThanTheOldOne) {
             done = replaceFile(file, "new");
         }
         EXPECT_EQ(done.error, EPERM);
-        EXPECT_EQ(done.step, Step::Create);
+        EXPECT_EQ(done.step, Step::Permissions);
         EXPECT_EQ(fileBytes(file), QByteArray("old"));
         EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("private.zbl")});
     }
