@@ -77,7 +77,7 @@ ThumbnailOutcome makeImageThumbnail(const QString& path, double logicalDpi, QSiz
     } catch (const Exception& e) {
         return {Kind::LoadRaised, e.message(), {}};
     } catch (const std::exception& e) {
-        return {Kind::LoadRaised, QString::fromUtf8(e.what()), {}};
+        return {Kind::LoadRaised, standardFailureText(e), {}};
     }
 }
 
@@ -669,7 +669,7 @@ void TFDatoVariable::readDirectory() {
     if (!found.failedFolder.isEmpty())
         prompter().ask(this,
                        langText(86) + QDir::toNativeSeparators(found.failedFolder) +
-                           QLatin1Char('\n') + systemErrorText(found.error),
+                           QLatin1Char('\n') + systemErrorLangText(found.error),
                        langText(78), Prompter::Icon::Error, Prompter::Buttons::Ok);
 }
 

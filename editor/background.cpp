@@ -4,6 +4,7 @@
 
 #include "editor/TFZembrolat.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "sheet/TFPuntero.h"
 #include "sheet/background.h"
@@ -29,8 +30,6 @@ namespace {
 
 // The width a missing file's path is shortened to in the message.
 constexpr int kCompactPathWidth = 230;
-
-const QString kLoadErrorCaption = QStringLiteral("Error al intentar cargar la imagen");
 
 void setFileCaptionColour(QLabel* caption, bool missing) {
     if (missing) {
@@ -81,16 +80,16 @@ DecodedBackground decodeBackground(TFZembrolat* window, const QString& path) {
         ImageLoadResult result = loadImageFile(path);
         if (overtaken()) return {std::nullopt, true};
         if (!result.ok) {
-            reportLoadFailure(window, result.message, kLoadErrorCaption);
+            reportLoadFailure(window, result.message, langText(237));
             return {};
         }
         return {std::move(result.image), false};
     } catch (const Exception& e) {
         if (overtaken()) return {std::nullopt, true};
-        reportLoadFailure(window, e.message(), QStringLiteral("Exception"));
+        reportLoadFailure(window, e.message(), langText(238));
     } catch (const std::exception& e) {
         if (overtaken()) return {std::nullopt, true};
-        reportLoadFailure(window, QString::fromLocal8Bit(e.what()), kLoadErrorCaption);
+        reportLoadFailure(window, standardFailureText(e), langText(237));
     } catch (...) {
         if (overtaken()) return {std::nullopt, true};
         showPlainMessage(window, langText(91), langText(78));

@@ -4,6 +4,7 @@
 #include "editor/TFMargenes.h"
 #include "editor/TFZembrolat.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "sheet/printersetupdialog.h"
@@ -39,7 +40,7 @@ void TFZembrolat::SpeedButton4Click() {
     } catch (const Exception& e) {
         showPlainMessage(this, error + e.message(), langText(78));
     } catch (const std::exception& e) {
-        showPlainMessage(this, error + QString::fromLocal8Bit(e.what()), langText(78));
+        showPlainMessage(this, error + standardFailureText(e), langText(78));
     } catch (...) {
         showPlainMessage(this, langText(83), langText(78));
     }

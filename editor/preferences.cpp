@@ -152,12 +152,14 @@ int32_t loadLanguagePref() {
 void saveLanguagePref(int32_t lang) {
     const QString path = getPrefFilePath();
     // Anything that keeps the choice from being stored is said, as a failed write is: the
-    // choice would not come back. The reason is in the interface language, which the switch has
+    // choice would not come back. The texts are in the interface language, which the switch has
     // already changed.
-    const auto failed = [](const QString& where, const QString& reason) {
-        return Exception(QDir::toNativeSeparators(where) + QStringLiteral("\n\n") + reason);
+    const QString notStored = langText(236) + QStringLiteral("\n\n");
+    const auto failed = [&notStored](const QString& where, const QString& reason) {
+        return Exception(notStored + QDir::toNativeSeparators(where) + QStringLiteral("\n\n") +
+                         reason);
     };
-    if (path.isEmpty()) throw Exception(langText(180));
+    if (path.isEmpty()) throw Exception(notStored + langText(180));
     QString folder;
     if (const int error = makeFolderPath(QFileInfo(path).absolutePath(), &folder))
         throw failed(folder, systemErrorLangText(error));

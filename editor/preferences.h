@@ -20,10 +20,11 @@ QString getPrefFilePath();
 
 // The stored interface language: 1 Spanish, 2 English, 0 when none is stored.
 int32_t loadLanguagePref();
-// Stores the language. A file that cannot be written throws Exception naming it and the reason
-// (in the interface language), and so does one that is never rewritten (not a regular file, or
-// too large or unreadable, which is left as it is), a folder of its that cannot be made (named
-// with the reason) and a user without a configuration folder.
+// Stores the language. A file that cannot be written throws Exception saying that the choice was
+// not stored, naming the file and the reason (in the interface language), and so does one that is
+// never rewritten (not a regular file, or too large or unreadable, which is left as it is), a
+// folder of its that cannot be made (named with the reason) and a user without a configuration
+// folder.
 void saveLanguagePref(int32_t lang);
 // Applies the stored position, size and maximised state to the main window.
 void loadWindowPrefs(QWidget& window);

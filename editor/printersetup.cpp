@@ -3,6 +3,7 @@
 
 #include "editor/TFZembrolat.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/printers.h"
 #include "sheet/TFPapel.h"
@@ -145,7 +146,7 @@ void TFZembrolat::BtnConfigurarImpresoraClick() {
         // Our own exceptions carry the reason; the system's last error says nothing about it.
         text = QStringLiteral("Error retrieving printer information.\n\n") + e.message();
     } catch (const std::exception& e) {
-        text = QString::fromLocal8Bit(e.what());
+        text = standardFailureText(e);
     } catch (...) {
         text = QStringLiteral("Error retrieving printer information.\n\n") + getLastErrorText();
     }

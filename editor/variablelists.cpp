@@ -4,6 +4,7 @@
 #include "editor/TFDatoVariable.h"
 #include "editor/TFZembrolat.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "sheet/TFPuntero.h"
@@ -71,7 +72,7 @@ bool editShowingErrors(TFZembrolat& window) {
     } catch (const Exception& e) {
         showMessageDialog(&window, e.message(), QStringLiteral("Error"));
     } catch (const std::exception& e) {
-        showMessageDialog(&window, QString::fromUtf8(e.what()), QStringLiteral("Error"));
+        showMessageDialog(&window, standardFailureText(e), QStringLiteral("Error"));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "platform/guard.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/titlebar.h"
 
@@ -30,7 +31,7 @@ FailureMessage failureMessage(const std::exception_ptr& failure) {
     } catch (const Exception& e) {
         return {FailureMessage::Kind::Ours, e.message()};
     } catch (const std::exception& e) {
-        return {FailureMessage::Kind::Standard, QString::fromLocal8Bit(e.what())};
+        return {FailureMessage::Kind::Standard, standardFailureText(e)};
     } catch (...) {
     }
     return {};

@@ -19,7 +19,7 @@ std::function<void()> guardedSlot(Object* object, void (Object::*handler)()) {
 }
 
 // What an exception carries for a message: the program's own Exception its message, a standard
-// exception its what() text; anything else no text.
+// exception its standardFailureText; anything else no text.
 struct FailureMessage {
     enum class Kind { Ours, Standard, Other };
     Kind kind = Kind::Other;

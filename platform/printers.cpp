@@ -614,10 +614,13 @@ JobStart Printer::beginJob(const QString& title) {
             replacement = std::make_unique<ReplacementFile>(file);
             if (const int failed = replacement->open()) {
                 // The user's file may well be writable: a folder that takes no new file is
-                // named as such.
-                const bool noNewFile = replacement->failedStep() == ReplacementFile::Step::Create;
+                // named as such, and a new file that cannot have the old one's permissions.
+                const ReplacementFile::Step step = replacement->failedStep();
+                const bool noNewFile = step == ReplacementFile::Step::Create;
                 failure.kind = noNewFile ? PrinterFailure::Kind::NoNewFile
-                                         : PrinterFailure::Kind::FileNotWritten;
+                               : step == ReplacementFile::Step::Permissions
+                                   ? PrinterFailure::Kind::NoPermissions
+                                   : PrinterFailure::Kind::FileNotWritten;
                 failure.file = named;
                 if (noNewFile) failure.folder = replacement->folder();
                 failure.errorNumber = failed;

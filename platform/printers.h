@@ -119,6 +119,7 @@ struct PrinterFailure {
         // The PDF printer (file is the file named).
         FileNotWritten,  // the file cannot be opened, or what was drawn did not all get there
         NoNewFile,       // no new file can be made in folder, where the file's new one goes
+        NoPermissions,   // the new file could not be given the old file's owner, group or access
         FileNotReplaced, // the new file could not take the old file's place
         // A queue (printer is the queue's name; folder the temporary folder).
         NoTemporaryFile,         // the job's file cannot be made in the temporary folder

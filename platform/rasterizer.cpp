@@ -1,5 +1,7 @@
 #include "platform/rasterizer.h"
 
+#include "platform/errortext.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,7 +55,7 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
     // other's wait) never share a file, and nobody else can read or plant the page.
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zbl-XXXXXX"));
     if (!folder->isValid()) {
-        page.startErrorText = folder->errorString();
+        page.startError = errorNumberOfText(folder->errorString());
         return page;
     }
     page.folder = std::move(folder);
@@ -75,7 +77,8 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
                          QStringLiteral("1000"), QFileInfo(document).absoluteFilePath(),
                          QStringLiteral("1")});
     if (!process.waitForStarted(-1)) {
-        page.startErrorText = process.errorString();
+        // Qt has the reason only as the system's words.
+        page.startError = errorNumberOfText(process.errorString());
         return page;
     }
 

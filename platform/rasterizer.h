@@ -27,9 +27,8 @@ public:
     Outcome outcome = Outcome::NotStarted;
     // Where the tool was told to write the PNG; empty unless the tool ran to its end.
     QString pngPath;
-    // Why the tool did not start (NotStarted): an errno, or 0 with the system's own text.
+    // Why the tool did not start (NotStarted): an errno, 0 when the system named none.
     int startError = 0;
-    QString startErrorText;
     // The tool ran to its end but said that it failed (an exit code other than 0, or a crash);
     // it may still have left a file, empty or incomplete.
     bool toolFailed = false;

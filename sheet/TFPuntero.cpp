@@ -1,6 +1,5 @@
 #include "sheet/TFPuntero.h"
 
-#include "platform/errortext.h"
 #include "sheet/prompt.h"
 #include "sheet/strings.h"
 
@@ -69,5 +68,5 @@ QImage presenterPicture() {
 QString getLastErrorText() {
     const int error = errno;
     if (error == 0) return {};
-    return systemErrorText(error);
+    return systemErrorLangText(error);
 }

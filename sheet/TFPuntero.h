@@ -33,7 +33,6 @@ void execMessageDialog(QWidget* owner, const QString& text, const QString& capti
 // The line drawing the box shows (150 x 130, black on white).
 QImage presenterPicture();
 
-// The system's text for the calling thread's last error (errno), read at the moment of the call:
-// call it right after the failing system call. Empty when there is no error. Where Qt reports an
-// error as text (QSaveFile, QProcess, QPrinter), use that text instead.
+// The reason for the calling thread's last error (errno) in the interface language, read at the
+// moment of the call: call it right after the failing system call. Empty when there is no error.
 QString getLastErrorText();

@@ -1,5 +1,6 @@
 #include "sheet/imagedecode.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/metafile.h"
 #include "sheet/mylabel.h"
@@ -16,8 +17,7 @@
 namespace {
 
 QString cannotOpenText(const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot open file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return langText(239).arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') + reason;
 }
 
 ImageLoadResult failed(const QString& message) {
@@ -69,11 +69,13 @@ ImageLoadResult readMetafile(const QString& path, bool enhanced, double logicalD
 bool openRegularFile(QFile& file, QString& message) {
     const QFileInfo info(file.fileName());
     if (info.exists() && !info.isFile()) {
-        message = cannotOpenText(file.fileName(), QStringLiteral("It is not a regular file"));
+        message = cannotOpenText(file.fileName(), langText(165));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        message = cannotOpenText(file.fileName(), file.errorString());
+        // Qt words the reason as the system does, in the system's language.
+        message = cannotOpenText(file.fileName(),
+                                 systemErrorLangText(errorNumberOfText(file.errorString())));
         return false;
     }
     return true;

@@ -119,7 +119,7 @@ QString conversionFailureText(const QString& document, const ConvertedPage& page
     switch (page.outcome) {
     case ConvertedPage::Outcome::NotStarted:
         return langText(181) + QLatin1Char('"') + named + QStringLiteral("\"\n") +
-               (page.startError ? systemErrorLangText(page.startError) : page.startErrorText);
+               systemErrorLangText(page.startError);
     case ConvertedPage::Outcome::TimedOut:
         return langText(197).arg(named, QString::number(rasterizerTimeLimit.count() / 1000));
     case ConvertedPage::Outcome::Finished:

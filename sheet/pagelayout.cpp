@@ -1,5 +1,6 @@
 #include "sheet/pagelayout.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/numconv.h"
 #include "sheet/imageload.h"
@@ -273,7 +274,7 @@ namespace {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw Exception(QString::fromLocal8Bit(e.what()));
+        throw Exception(standardFailureText(e));
     }
 }
 

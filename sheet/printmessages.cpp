@@ -1,5 +1,6 @@
 #include "sheet/printmessages.h"
 
+#include "platform/errortext.h"
 #include "sheet/strings.h"
 
 #include <QDir>
@@ -26,6 +27,9 @@ QString cupsReasonText(const PrinterFailure& failure) {
     case Reason::Other:
         break;
     }
+    // CUPS tells a request that failed on the way (a connection refused, or cut) in the system's
+    // words for its error number.
+    if (const int error = errorNumberOfText(failure.cupsText)) return systemErrorLangText(error);
     return failure.cupsText;
 }
 
@@ -46,6 +50,9 @@ QString printerFailureText(const PrinterFailure& failure) {
         break;
     case Kind::NoNewFile:
         parts << langText(186).arg(file) << langText(179) + folder;
+        break;
+    case Kind::NoPermissions:
+        parts << langText(186).arg(file) << langText(235);
         break;
     case Kind::FileNotReplaced:
         parts << langText(186).arg(file) << langText(187);

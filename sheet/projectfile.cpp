@@ -1,5 +1,6 @@
 #include "sheet/projectfile.h"
 
+#include "platform/errortext.h"
 #include "platform/numconv.h"
 #include "sheet/strings.h"
 
@@ -539,7 +540,7 @@ ProjectParseResult parseProject(const QByteArray& bytes) {
         result.error = ProjectError{88, failure.message};
     } catch (const std::exception& e) {
         // Out of memory on a huge file, for one.
-        result.error = ProjectError{88, QString::fromLocal8Bit(e.what())};
+        result.error = ProjectError{88, standardFailureText(e)};
     }
     if (!result.ok) result.data = ProjectData();
     return result;
@@ -618,8 +619,12 @@ ProjectFileBytes readProjectFile(const QString& path) {
         return fail(info.isDir() ? systemErrorLangText(EISDIR) : langText(165));
     if (info.exists() && info.size() > maxProjectFileSize) return fail(systemErrorLangText(EFBIG));
 
+    // Qt words the reasons as the system does, in the system's language.
+    const auto qtReason = [](const QFile& file) {
+        return systemErrorLangText(errorNumberOfText(file.errorString()));
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) return fail(qtReason(file));
 
     // Read in pieces up to one byte past the limit, so a file that grows meanwhile is still
     // bounded and nothing is allocated from a size that was never checked.
@@ -629,7 +634,7 @@ ProjectFileBytes readProjectFile(const QString& path) {
     while (bytes.size() <= maxProjectFileSize) {
         const qint64 want = std::min<qint64>(sizeof buffer, maxProjectFileSize + 1 - bytes.size());
         const qint64 got = file.read(buffer, want);
-        if (got < 0) return fail(file.errorString());
+        if (got < 0) return fail(qtReason(file));
         if (got == 0) break;
         bytes.append(buffer, qsizetype(got));
     }

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 #include <cerrno>
+#include <iterator>
 #include <span>
 
 StringTable spanishStrings;
@@ -221,6 +222,53 @@ constexpr TextPair spanishPairs[] = {
     {196, u"No se pudo convertir la primera p\u00E1gina de \"%1\"."},
     {197, u"La conversi\u00F3n de \"%1\" tard\u00F3 m\u00E1s de %2 segundos."},
     {198, u"No se pudo leer la imagen \"%1\"."},
+    // Reasons for failures beyond 165 to 175 and 185: of files, folders, links, temporary files,
+    // print jobs and the connection to the print system. 233 for any other error number, 234
+    // for a failure whose number is not known.
+    {199, u"Demasiados niveles de enlaces simb\u00F3licos"},
+    {200, u"Nombre de archivo demasiado largo"},
+    {201, u"Dispositivo o recurso ocupado"},
+    {202, u"No existe el dispositivo o la direcci\u00F3n"},
+    {203, u"Archivo ejecutable en uso"},
+    {204, u"Enlace entre dispositivos no v\u00E1lido"},
+    {205, u"Demasiados archivos abiertos"},
+    {206, u"Demasiados archivos abiertos en el sistema"},
+    {207, u"Identificador de archivo obsoleto"},
+    {208, u"El archivo ya existe"},
+    {209, u"El directorio no est\u00E1 vac\u00EDo"},
+    {210, u"Demasiados enlaces"},
+    {211, u"Valor demasiado grande para el tipo de datos definido"},
+    {212, u"Recurso no disponible temporalmente"},
+    {213, u"Argumento no v\u00E1lido"},
+    {214, u"No existe el dispositivo"},
+    {215, u"Operaci\u00F3n no admitida"},
+    {216, u"Conexi\u00F3n rechazada"},
+    {217, u"Se agot\u00F3 el tiempo de espera de la conexi\u00F3n"},
+    {218, u"Lista de argumentos demasiado larga"},
+    {219, u"Resultado num\u00E9rico fuera de rango"},
+    {220, u"No hay datos disponibles"},
+    {221, u"El otro extremo cerr\u00F3 la conexi\u00F3n"},
+    {222, u"No hay ruta hasta el equipo"},
+    {223, u"Tuber\u00EDa rota"},
+    {224, u"Llamada al sistema interrumpida"},
+    {225, u"Descriptor de archivo no v\u00E1lido"},
+    {226, u"El extremo de la conexi\u00F3n no est\u00E1 conectado"},
+    {227, u"La red no es accesible"},
+    {228, u"Formato de ejecutable incorrecto"},
+    {229, u"No hay ning\u00FAn medio en la unidad"},
+    {230, u"Car\u00E1cter multibyte o ancho no v\u00E1lido o incompleto"},
+    {231, u"El sistema de archivos necesita una reparaci\u00F3n"},
+    {232, u"Funci\u00F3n no implementada"},
+    {233, u"Error del sistema n\u00FAmero %1"},
+    {234, u"Causa desconocida"},
+    // What failed: a replaced file's new copy, the stored language, a picture's file; the
+    // captions of a background that could not be loaded.
+    {235, u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
+          u"de acceso del anterior."},
+    {236, u"No se pudo guardar el idioma elegido."},
+    {237, u"Error al intentar cargar la imagen"},
+    {238, u"Excepci\u00F3n"},
+    {239, u"No se puede abrir el archivo \"%1\"."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -382,8 +430,7 @@ constexpr TextPair englishPairs[] = {
           u"(sheets %2).\nThose sheets will be printed without that picture.\n\nPrint anyway?"},
     {164, u"Number of sheets printed without their picture because the picture file could not "
           u"be read: %1 (sheets %2)."},
-    // Reasons for failures in the system's own English words, which a reason without a text here
-    // is shown in.
+    // Reasons for failures, in the system's own English words.
     {165, u"Not a regular file"},
     {166, u"Is a directory"},
     {167, u"No such file or directory"},
@@ -422,6 +469,52 @@ constexpr TextPair englishPairs[] = {
     {196, u"The first page of \"%1\" could not be converted."},
     {197, u"The conversion of \"%1\" took longer than %2 seconds."},
     {198, u"The picture \"%1\" could not be read."},
+    // Reasons for failures beyond 165 to 175 and 185, in the system's own English words too. 233
+    // for any other error number, 234 for a failure whose number is not known.
+    {199, u"Too many levels of symbolic links"},
+    {200, u"File name too long"},
+    {201, u"Device or resource busy"},
+    {202, u"No such device or address"},
+    {203, u"Text file busy"},
+    {204, u"Invalid cross-device link"},
+    {205, u"Too many open files"},
+    {206, u"Too many open files in system"},
+    {207, u"Stale file handle"},
+    {208, u"File exists"},
+    {209, u"Directory not empty"},
+    {210, u"Too many links"},
+    {211, u"Value too large for defined data type"},
+    {212, u"Resource temporarily unavailable"},
+    {213, u"Invalid argument"},
+    {214, u"No such device"},
+    {215, u"Operation not supported"},
+    {216, u"Connection refused"},
+    {217, u"Connection timed out"},
+    {218, u"Argument list too long"},
+    {219, u"Numerical result out of range"},
+    {220, u"No data available"},
+    {221, u"Connection reset by peer"},
+    {222, u"No route to host"},
+    {223, u"Broken pipe"},
+    {224, u"Interrupted system call"},
+    {225, u"Bad file descriptor"},
+    {226, u"Transport endpoint is not connected"},
+    {227, u"Network is unreachable"},
+    {228, u"Exec format error"},
+    {229, u"No medium found"},
+    {230, u"Invalid or incomplete multibyte or wide character"},
+    {231, u"Structure needs cleaning"},
+    {232, u"Function not implemented"},
+    {233, u"System error number %1"},
+    {234, u"Unknown reason"},
+    // What failed: a replaced file's new copy, the stored language, a picture's file; the
+    // captions of a background that could not be loaded.
+    {235, u"The new file could not be given the old one's owner, group, permissions or access "
+          u"list."},
+    {236, u"The chosen language could not be stored."},
+    {237, u"Error while trying to load the image"},
+    {238, u"Exception"},
+    {239, u"The file \"%1\" cannot be opened."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},
@@ -434,11 +527,41 @@ void fillTable(StringTable& table, std::span<const TextPair> pairs) {
         table.try_emplace(pair.id, QString::fromUtf16(pair.text));
 }
 
-// Fills the tables during static initialisation. It is defined after the tables, so within this
-// file they are constructed before it runs.
+// Fills the tables during static initialisation, and gives the layer below the interface's words
+// for reasons. It is defined after the tables, so within this file they are constructed before it
+// runs.
 [[maybe_unused]] const struct StringTablesInit {
-    StringTablesInit() { initStringTables(); }
+    StringTablesInit() {
+        initStringTables();
+        setReasonWords(systemErrorLangText);
+    }
 } stringTablesInit;
+
+// The texts of error numbers (errno). EWOULDBLOCK is EAGAIN and EOPNOTSUPP is ENOTSUP here, and a
+// number listed twice would hide its second text: each is listed once.
+struct ErrorReason {
+    int errorNumber;
+    int id;
+};
+constexpr ErrorReason errorReasons[] = {
+    {EISDIR, 166},  {ENOENT, 167},    {EFBIG, 168},        {EACCES, 169},       {EROFS, 170},
+    {ENOSPC, 171},  {EDQUOT, 172},    {EIO, 173},          {ENOTDIR, 174},      {EPERM, 175},
+    {ENOMEM, 185},  {ELOOP, 199},     {ENAMETOOLONG, 200}, {EBUSY, 201},        {ENXIO, 202},
+    {ETXTBSY, 203}, {EXDEV, 204},     {EMFILE, 205},       {ENFILE, 206},       {ESTALE, 207},
+    {EEXIST, 208},  {ENOTEMPTY, 209}, {EMLINK, 210},       {EOVERFLOW, 211},    {EAGAIN, 212},
+    {EINVAL, 213},  {ENODEV, 214},    {ENOTSUP, 215},      {ECONNREFUSED, 216}, {ETIMEDOUT, 217},
+    {E2BIG, 218},   {ERANGE, 219},    {ENODATA, 220},      {ECONNRESET, 221},   {EHOSTUNREACH, 222},
+    {EPIPE, 223},   {EINTR, 224},     {EBADF, 225},        {ENOTCONN, 226},     {ENETUNREACH, 227},
+    {ENOEXEC, 228}, {ENOMEDIUM, 229}, {EILSEQ, 230},       {EUCLEAN, 231},      {ENOSYS, 232},
+};
+
+constexpr bool eachErrorNumberOnce() {
+    for (size_t i = 0; i < std::size(errorReasons); ++i)
+        for (size_t j = i + 1; j < std::size(errorReasons); ++j)
+            if (errorReasons[i].errorNumber == errorReasons[j].errorNumber) return false;
+    return true;
+}
+static_assert(eachErrorNumberOnce());
 
 // The longest locale name, as the system reports it, is 84 characters; a longer value is not a
 // locale name.
@@ -458,16 +581,12 @@ QString langText(int id) {
 }
 
 QString systemErrorLangText(int errorNumber) {
-    static constexpr struct {
-        int errorNumber;
-        int id;
-    } reasons[] = {{EISDIR, 166},  {ENOENT, 167}, {EFBIG, 168},  {EACCES, 169},
-                   {EROFS, 170},   {ENOSPC, 171}, {EDQUOT, 172}, {EIO, 173},
-                   {ENOTDIR, 174}, {EPERM, 175},  {ENOMEM, 185}};
     if (errorNumber == kNotARegularFile) return langText(165);
-    for (const auto& reason : reasons)
+    for (const ErrorReason& reason : errorReasons)
         if (reason.errorNumber == errorNumber) return langText(reason.id);
-    return systemErrorText(errorNumber);
+    // Never the system's own words: they are in the system's language, not the interface's.
+    if (errorNumber <= 0) return langText(234);
+    return langText(233).arg(errorNumber);
 }
 
 bool isTextInEitherLanguage(int id, const QString& text) {

@@ -18,9 +18,10 @@ void initStringTables();
 
 // The text of id in the current language; empty for an id that has no text.
 QString langText(int id);
-// The reason for a system error number (errno) in the current language; the system's own text
-// for a number without a text of its own here. Text 165 is the reason for a file that is no
-// regular file (kNotARegularFile), which has no number.
+// The reason for a system error number (errno) in the current language, never in the system's
+// words: a number without a text of its own here is named by its number, and 0 (or any other
+// number below 1) is an unknown reason. Text 165 is the reason for a file that is no regular file
+// (kNotARegularFile), which has no number.
 QString systemErrorLangText(int errorNumber);
 // Whether text is the text of id in Spanish or in English.
 bool isTextInEitherLanguage(int id, const QString& text);

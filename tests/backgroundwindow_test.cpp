@@ -34,7 +34,6 @@ static void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-const QString kLoadErrorCaption = QStringLiteral("Error al intentar cargar la imagen");
 const QColor kRed(255, 0, 0);
 
 // A screen of one pixel per millimetre, so that sheet pixels and millimetres read the same; no
@@ -169,27 +168,40 @@ TEST_F(BackgroundWindow, AFileThatCannotBeLoadedKeepsThePreviousBackground) {
     EXPECT_EQ(nonWhiteBox(before).width(), sheetOf(window).width());
     EXPECT_TRUE(prompt.questions.empty());
 
-    const QString lead = langText(91) + QStringLiteral("\n\n");
+    // The captions and the reasons are in the interface language.
+    const QString loadCaption = QStringLiteral("Error while trying to load the image");
+    const QString spanishLoadCaption = QStringLiteral("Error al intentar cargar la imagen");
+    const QString missing = folder.filePath(QStringLiteral("missing.png"));
+    const QString brokenTiff =
+        makeFile(QStringLiteral("broken.tif"), QByteArray("II*\0garbage", 11));
     const struct {
         const char* what;
         QString path;
+        bool spanish;
         QString caption;
-        QString text; // the whole message; empty: the lead and some reason
+        QString reason; // what follows the lead; empty: some reason
     } cases[] = {
         {"bytes that are no PNG", makeFile(QStringLiteral("broken.png"), "not a picture at all"),
-         kLoadErrorCaption, QString()},
-        {"a missing file", folder.filePath(QStringLiteral("missing.png")), kLoadErrorCaption,
-         QString()},
-        {"an extension no decoder takes", makeFile(QStringLiteral("notes.txt"), "text"),
-         kLoadErrorCaption, lead + QStringLiteral("Image Format Exception")},
-        {"a TIFF that cannot be read",
-         makeFile(QStringLiteral("broken.tif"), QByteArray("II*\0garbage", 11)),
-         QStringLiteral("Exception"), QString()},
+         false, loadCaption, QString()},
+        {"a missing file", missing, false, loadCaption,
+         QStringLiteral("The file \"%1\" cannot be opened.\nNo such file or directory")
+             .arg(missing)},
+        {"a missing file, in Spanish", missing, true, spanishLoadCaption,
+         QStringLiteral(
+             "No se puede abrir el archivo \"%1\".\nNo existe el archivo o el directorio")
+             .arg(missing)},
+        {"an extension no decoder takes", makeFile(QStringLiteral("notes.txt"), "text"), false,
+         loadCaption, QStringLiteral("Image Format Exception")},
+        {"a TIFF that cannot be read", brokenTiff, false, QStringLiteral("Exception"), QString()},
+        {"a TIFF that cannot be read, in Spanish", brokenTiff, true,
+         QString::fromUtf16(u"Excepci\u00F3n"), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompt.questions.clear();
         ui.Guardar1->setEnabled(false);
+        uiSpanish = c.spanish;
+        const QString lead = langText(91) + QStringLiteral("\n\n");
 
         EXPECT_FALSE(window.loadBackgroundImage(c.path));
 
@@ -197,11 +209,11 @@ TEST_F(BackgroundWindow, AFileThatCannotBeLoadedKeepsThePreviousBackground) {
         const ScriptedPrompter::Shown& box = prompt.questions[0];
         EXPECT_EQ(box.caption, c.caption);
         EXPECT_EQ(box.icon, Prompter::Icon::Error);
-        if (c.text.isEmpty()) {
+        if (c.reason.isEmpty()) {
             EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
             EXPECT_GT(box.text.size(), lead.size());
         } else {
-            EXPECT_EQ(box.text, c.text);
+            EXPECT_EQ(box.text, lead + c.reason);
         }
         EXPECT_EQ(sheetPicture(window), before);
         EXPECT_EQ(window.imagePath, good);

@@ -220,7 +220,8 @@ TEST_P(FormFit, EveryMessageBoxShowsItsTitle) {
     takeNextBox(seen);
     EXPECT_FALSE(window.loadBackgroundImage(broken));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].title, QStringLiteral("Error al intentar cargar la imagen"));
+    EXPECT_EQ(seen[0].title, GetParam() ? QStringLiteral("Error al intentar cargar la imagen")
+                                        : QStringLiteral("Error while trying to load the image"));
 
     // The other titles of the standard boxes, and of the program's own box, under a short text.
     for (const QString& title :

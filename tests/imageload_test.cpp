@@ -16,7 +16,12 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -187,7 +192,7 @@ TEST(LoadImageFile, UnreadableFilesAnswerWithTheirReason) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
 
     const QString notFound = QStringLiteral("No such file or directory");
-    const QString notRegular = QStringLiteral("It is not a regular file");
+    const QString notRegular = QStringLiteral("Not a regular file");
     const QString metafile = QStringLiteral("Metafile is not valid");
     const struct {
         const char* file;
@@ -223,10 +228,38 @@ TEST(LoadImageFile, UnreadableFilesAnswerWithTheirReason) {
     }
 }
 
-TEST(LoadImageFile, MissingFileMessageNamesTheFile) {
-    const QString path = QDir::temp().filePath(QStringLiteral("zbl-no-such-picture.png"));
-    EXPECT_EQ(loadImageFile(path).message,
-              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+// A picture file that cannot be opened is named, with the reason in the interface language
+// whatever language the system speaks: a missing file, and links that lead round in a loop.
+TEST(LoadImageFile, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    const QString loop = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("b.png")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("b.png"))));
+    const bool savedLanguage = uiSpanish;
+    const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
+    const QString english = QStringLiteral("The file \"%1\" cannot be opened.\n");
+    const QString spanish = QStringLiteral("No se puede abrir el archivo \"%1\".\n");
+    const struct {
+        QString path;
+        bool spanish;
+        const char* systemLocale;
+        QString message;
+    } cases[] = {
+        {missing, false, "es_ES.UTF-8", english + QStringLiteral("No such file or directory")},
+        {missing, true, "de_DE.UTF-8",
+         spanish + QStringLiteral("No existe el archivo o el directorio")},
+        {loop, false, "es_ES.UTF-8", english + QStringLiteral("Too many levels of symbolic links")},
+        {loop, true, "de_DE.UTF-8",
+         spanish + QString::fromUtf16(u"Demasiados niveles de enlaces simb\u00F3licos")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const ThreadLocale system(c.systemLocale);
+        ASSERT_TRUE(system.active()) << "no " << c.systemLocale << ": run through scripts/test";
+        uiSpanish = c.spanish;
+        EXPECT_EQ(loadImageFile(c.path).message, c.message.arg(c.path));
+    }
 }
 
 // An extension no decoder handles raises ImageFormatException; a TIFF file that cannot be read
@@ -311,7 +344,10 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
         {"no mutool", nullptr, false, QStringLiteral("No such file or directory")},
         {"no mutool, in Spanish", nullptr, true,
          QStringLiteral("No existe el archivo o el directorio")},
-        {"a mutool that cannot be run", "#!/nonexistent/interpreter\n", false, QString()},
+        {"a mutool that cannot be run", "#!/nonexistent/interpreter\n", false,
+         QStringLiteral("No such file or directory")},
+        {"a mutool that cannot be run, in Spanish", "#!/nonexistent/interpreter\n", true,
+         QStringLiteral("No existe el archivo o el directorio")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,12 +365,7 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
         EXPECT_FALSE(result.ok);
         const QString named = langText(181) + QLatin1Char('"') + document + QStringLiteral("\"\n");
         ASSERT_TRUE(result.message.startsWith(named)) << result.message.toStdString();
-        const QString reason = result.message.mid(named.size());
-        if (c.reason.isEmpty()) {
-            EXPECT_FALSE(reason.trimmed().isEmpty());
-        } else {
-            EXPECT_EQ(reason, c.reason);
-        }
+        EXPECT_EQ(result.message.mid(named.size()), c.reason);
         EXPECT_TRUE(host.rulerTimer);
         EXPECT_TRUE(host.pageControl);
     }

@@ -453,8 +453,8 @@ TEST_F(ImageListTest, EveryFormatHasAThumbnailAndUnusablePathsTheBrokenPicture) 
         {"rect.emf", true, ""},
         {"alias.png", true, ""},
         {"broken.jpg", false, ""},
-        {"pipe.png", false, "Cannot open file"},
-        {"folder.png", false, "Cannot open file"},
+        {"pipe.png", false, "The file \""},
+        {"folder.png", false, "The file \""},
         {"missing.gif", false, ""},
         {"rect.pdf", false, ""},
     };

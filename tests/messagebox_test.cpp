@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -141,7 +140,8 @@ TEST(Prompter, QuestionsArePlainTextAndAnswerWithTheirNumbers) {
     }
 }
 
-TEST(ErrorText, ReadsTheErrorOfTheFailedCallAsTheSystemWordsIt) {
+TEST(ErrorText, ReadsTheErrorOfTheFailedCallInTheInterfaceLanguage) {
+    const bool savedLanguage = uiSpanish;
     errno = 0;
     EXPECT_EQ(getLastErrorText(), QString());
     // Words, two line feeds and no error text end in the two line feeds.
@@ -149,9 +149,12 @@ TEST(ErrorText, ReadsTheErrorOfTheFailedCallAsTheSystemWordsIt) {
         (QStringLiteral("Error:\n\n") + getLastErrorText()).endsWith(QStringLiteral("\n\n")));
 
     ASSERT_EQ(::open("/nonexistent-zbl/x", O_RDONLY), -1);
-    EXPECT_EQ(getLastErrorText(), QString::fromLocal8Bit(std::strerror(ENOENT)));
-    errno = EACCES;
-    EXPECT_EQ(getLastErrorText(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(getLastErrorText(), QStringLiteral("No such file or directory"));
+    uiSpanish = true;
+    errno = ELOOP;
+    EXPECT_EQ(getLastErrorText(),
+              QString::fromUtf16(u"Demasiados niveles de enlaces simb\u00F3licos"));
+    uiSpanish = savedLanguage;
     errno = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/errortext.h"
 #include "platform/screen.h"
 #include "platform/version.h"
+#include "tests/testutil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -156,6 +157,35 @@ TEST(Screen, TheOverrideReplacesTheRealScreenUntilCleared) {
     setScreenGeometryOverride({});
     EXPECT_EQ(screenGeometry().widthPx, real.widthPx);
     EXPECT_EQ(screenGeometry().widthMm, real.widthMm);
+}
+
+// Qt tells why a file could not be opened in the system's words, in the system's language or in
+// English, without the number: the number is found again from them, whatever the system speaks.
+TEST(ErrorText, FindsTheNumberOfTheSystemsWords) {
+    QTemporaryDir folder;
+    const QString loop = folder.filePath(QStringLiteral("a"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("b")), loop));
+    ASSERT_TRUE(QFile::link(loop, folder.filePath(QStringLiteral("b"))));
+    const auto openError = [](const QString& path, QIODevice::OpenMode mode) {
+        QFile file(path);
+        EXPECT_FALSE(file.open(mode));
+        return file.errorString();
+    };
+    for (const char* systemLocale : {"C.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(systemLocale);
+        const ThreadLocale system(systemLocale);
+        ASSERT_TRUE(system.active()) << "run through scripts/test";
+        EXPECT_EQ(errorNumberOfText(openError(loop, QIODevice::ReadOnly)), ELOOP);
+        EXPECT_EQ(errorNumberOfText(
+                      openError(folder.filePath(QStringLiteral("none/x")), QIODevice::ReadOnly)),
+                  ENOENT);
+        EXPECT_EQ(errorNumberOfText(openError(folder.path(), QIODevice::WriteOnly)), EISDIR);
+        // As a process that could not be started words it.
+        EXPECT_EQ(errorNumberOfText(QStringLiteral("execvp: ") + systemErrorText(ENOEXEC)),
+                  ENOEXEC);
+        EXPECT_EQ(errorNumberOfText(QStringLiteral("disk full")), 0);
+        EXPECT_EQ(errorNumberOfText(QString()), 0);
+    }
 }
 
 TEST(ErrorText, GivesTheSystemsTextForAnErrorNumber) {

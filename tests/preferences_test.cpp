@@ -529,8 +529,12 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         // the reason (and the full stop of a shown error).
         EXPECT_EQ(uiSpanish, c.spanish);
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0], QDir::toNativeSeparators(named) + QStringLiteral("\n\n") +
-                                QString::fromUtf16(c.reason) + QLatin1Char('.'));
+        const QString notStored = c.spanish
+                                      ? QStringLiteral("No se pudo guardar el idioma elegido.")
+                                      : QStringLiteral("The chosen language could not be stored.");
+        EXPECT_EQ(shown[0], notStored + QStringLiteral("\n\n") + QDir::toNativeSeparators(named) +
+                                QStringLiteral("\n\n") + QString::fromUtf16(c.reason) +
+                                QLatin1Char('.'));
         const QFileInfo after(path);
         QStringList left{QStringLiteral("pref.ini")};
         switch (c.kind) {
@@ -590,8 +594,8 @@ TEST(Preferences, NoConfigurationFolderIsSaid) {
             _exit(QDir(QStringLiteral("relative")).exists() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0),
-        "path: \\[\\]\nshown: The user has no configuration folder: neither XDG_CONFIG_HOME nor "
-        "HOME gives an absolute path\\.\n");
+        "path: \\[\\]\nshown: The chosen language could not be stored\\.\n\nThe user has no "
+        "configuration folder: neither XDG_CONFIG_HOME nor HOME gives an absolute path\\.\n");
 }
 
 // Python's configparser is another program that reads and writes INI files: each side reads what

@@ -23,6 +23,7 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -765,6 +766,48 @@ TEST_F(NoCups, AJobWhoseFileCannotTakeThePlaceOfTheOldOneFails) {
             EXPECT_EQ(fileBytes(file), old);
         }
     }
+}
+
+// A job whose new file cannot be given the old one's owner, group and permissions (given away as
+// it is made, so that who prints may not set them) does not start, and says that this failed;
+// the old file stays, and nothing is left beside it. Only root can give a file away.
+TEST_F(NoCups, AJobWhoseNewFileCannotHaveTheOldOnesPermissionsFails) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the new file away";
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = folder.filePath(QStringLiteral("labels.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    Printer printer;
+    ASSERT_TRUE(printer.select(pdfPrinterName()));
+    printer.setPdfOutputPath(file);
+    ReplacementHooks hooks;
+    hooks.created = [](int fd) {
+        setfsuid(0);
+        EXPECT_EQ(::fchown(fd, 65533, 65533), 0);
+        setfsuid(65534);
+    };
+    setReplacementHooks(hooks);
+    {
+        const AsAnotherUser other;
+        EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
+    }
+    setReplacementHooks({});
+    EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoPermissions)
+        << lastError(printer).toStdString();
+    EXPECT_EQ(printer.lastErrorNumber(), EPERM);
+    EXPECT_EQ(lastError(printer),
+              QStringLiteral("The file \"%1\" could not be written.\n\nThe new file could not be "
+                             "given the old one's owner, group, permissions or access list.\n\n"
+                             "Operation not permitted")
+                  .arg(file));
+    EXPECT_FALSE(printer.isPrinting());
+    EXPECT_EQ(fileBytes(file), old);
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
 }
 
 // A PDF file named through links is written where the system opens that name, also where a

@@ -1,7 +1,9 @@
 #include "sheet/printmessages.h"
 
+#include "platform/errortext.h"
 #include "platform/printers.h"
 #include "sheet/strings.h"
+#include "tests/testutil.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -67,8 +69,8 @@ QStringList englishFragments() {
                           QStringLiteral("Permission denied"),
                           QStringLiteral("The printer or class does not exist")};
     static const QRegularExpression placeholder(QStringLiteral("%\\d"));
-    for (int id :
-         {84, 100, 179, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 168, 169, 170, 171})
+    for (int id : {84,  100, 179, 186, 187, 188, 189, 190, 191, 192, 193,
+                   194, 195, 235, 168, 169, 170, 171, 175, 199, 216})
         for (const QString& part : englishStrings.at(id).split(placeholder))
             if (part.trimmed().size() > 3) fragments << part.trimmed();
     return fragments;
@@ -79,6 +81,10 @@ QStringList englishFragments() {
 // that could not be sent, and why, in the interface's words. CUPS's own words only for an answer
 // that has none of the program's.
 TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
+    // The system speaks Spanish: its words must not reach the English interface.
+    const ThreadLocale system("es_ES.UTF-8");
+    ASSERT_TRUE(system.active()) << "no es_ES.UTF-8: run through scripts/test";
+    ASSERT_NE(systemErrorText(ECONNREFUSED), QStringLiteral("Connection refused"));
     const bool saved = uiSpanish;
     const auto restore = qScopeGuard([saved] { uiSpanish = saved; });
     const struct {
@@ -102,6 +108,21 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
          u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
          u"A new file cannot be created in the folder /trabajos/lote 7\n\n"
          u"Permission denied"},
+        {"links that lead round in a loop", ofFile(Kind::FileNotWritten, ELOOP),
+         u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
+         u"Demasiados niveles de enlaces simb\u00F3licos",
+         u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
+         u"Too many levels of symbolic links"},
+        {"a new file that cannot have the old one's permissions",
+         ofFile(Kind::NoPermissions, EPERM),
+         u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
+         u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
+         u"de acceso del anterior.\n\n"
+         u"Operaci\u00F3n no permitida",
+         u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
+         u"The new file could not be given the old one's owner, group, permissions or access "
+         u"list.\n\n"
+         u"Operation not permitted"},
         {"a new file that cannot take the old one's place", ofFile(Kind::FileNotReplaced, EROFS),
          u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
          u"El archivo nuevo no pudo ocupar el lugar del anterior.\n\n"
@@ -170,6 +191,14 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
          u"Error sending the print job to the printer.\n\n"
          u"The printer \"cola-oficina\" did not take the job.\n\n"
          u"Fallo del filtro"},
+        {"a job refused as CUPS's connection was refused, in the system's words",
+         ofQueue(Kind::JobNotTaken, 0, Reason::Other, systemErrorText(ECONNREFUSED)),
+         u"Error al enviar la tarea a la impresora.\n\n"
+         u"La impresora \"cola-oficina\" no acept\u00F3 el trabajo.\n\n"
+         u"Conexi\u00F3n rechazada",
+         u"Error sending the print job to the printer.\n\n"
+         u"The printer \"cola-oficina\" did not take the job.\n\n"
+         u"Connection refused"},
         {"a job while one runs", failureOf(Kind::JobRunning),
          u"Error al enviar la tarea a la impresora.\n\nYa hay una impresi\u00F3n en curso.",
          u"Error sending the print job to the printer.\n\nA print job is already running."},

@@ -694,7 +694,11 @@ TEST(ProjectFile, ReadingFiles) {
         EXPECT_GT(r.error.detail.size(), path.size() + 3);
         EXPECT_TRUE(r.error.message().startsWith(langText(86) + path));
     }
-    // The reasons the reader gives itself are in the interface language.
+    // The reasons, the reader's own and the system's, are in the interface language, whatever
+    // language the system speaks.
+    const QString loop = dir.filePath(QStringLiteral("a.zbl"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("b.zbl")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("b.zbl"))));
     const bool savedLanguage = uiSpanish;
     const struct {
         QString path;
@@ -704,9 +708,14 @@ TEST(ProjectFile, ReadingFiles) {
         {fifo, u"No es un archivo regular", u"Not a regular file"},
         {huge, u"Archivo demasiado grande", u"File too large"},
         {dir.path(), u"Es un directorio", u"Is a directory"},
+        {missing, u"No existe el archivo o el directorio", u"No such file or directory"},
+        {loop, u"Demasiados niveles de enlaces simb\u00F3licos",
+         u"Too many levels of symbolic links"},
     };
     for (const auto& r : reasons)
         for (const bool spanish : {true, false}) {
+            const ThreadLocale system(spanish ? "de_DE.UTF-8" : "es_ES.UTF-8");
+            ASSERT_TRUE(system.active()) << "run through scripts/test";
             uiSpanish = spanish;
             EXPECT_EQ(loadProjectFile(r.path).error.detail,
                       r.path + QStringLiteral("\n(") +

@@ -33,10 +33,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <locale.h>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1150,6 +1152,76 @@ TEST_F(SaveFailure, ASyncThatFails) {
                      {QStringLiteral("Input/output error")});
 }
 
+// A save that fails on the way says which step failed, in the interface language: a new file
+// that could not take the old one's place (a folder put there meanwhile), and one that could not
+// be given the old one's owner, group and permissions (given away as it is made, so that who
+// saves may not set them; only root can give it away).
+TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
+    // The test's folder is private to its owner; another user must reach the project.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
+    const QByteArray oldBytes = exampleBytes();
+    enum class Step { Replace, Permissions };
+    const struct {
+        Step step;
+        bool spanish;
+        const char16_t* said; // the step, and the reason
+    } cases[] = {
+        {Step::Replace, false,
+         u"The new file could not take the place of the old one.\nIs a directory"},
+        {Step::Replace, true,
+         u"El archivo nuevo no pudo ocupar el lugar del anterior.\nEs un directorio"},
+        {Step::Permissions, false,
+         u"The new file could not be given the old one's owner, group, permissions or access "
+         u"list.\nOperation not permitted"},
+        {Step::Permissions, true,
+         u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
+         u"de acceso del anterior.\nOperaci\u00F3n no permitida"},
+    };
+    for (const auto& c : cases) {
+        if (c.step == Step::Permissions && geteuid() != 0) continue;
+        const QString said = QString::fromUtf16(c.said);
+        SCOPED_TRACE(said.toStdString());
+        uncaught.clear();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        ASSERT_TRUE(writeBytes(path, oldBytes));
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        TFZembrolat window;
+        makeDocument(window, path, Size::Small);
+        uiSpanish = c.spanish;
+
+        ReplacementHooks hooks;
+        std::optional<AsAnotherUser> other;
+        if (c.step == Step::Replace) {
+            hooks.sync = [&path] {
+                EXPECT_TRUE(QFile::remove(path));
+                EXPECT_TRUE(QDir().mkpath(path));
+                return 0;
+            };
+        } else {
+            hooks.created = [](int fd) {
+                setfsuid(0);
+                EXPECT_EQ(::fchown(fd, 65533, 65533), 0);
+                setfsuid(65534);
+            };
+            other.emplace();
+        }
+        setReplacementHooks(hooks);
+        window.ui->Guardar1->trigger();
+        other.reset();
+        setReplacementHooks({});
+
+        ASSERT_EQ(uncaught.size(), 1u);
+        EXPECT_EQ(uncaught[0], langText(87) + path + QLatin1Char('\n') + said + QLatin1Char('.'));
+        if (c.step == Step::Permissions) {
+            EXPECT_EQ(readBytes(path), oldBytes);
+        }
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+        EXPECT_TRUE(window.isModified());
+    }
+}
+
 TEST_F(SaveFailure, AFullDisk) {
     const QString mountPoint = folder.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir().mkpath(mountPoint));
@@ -1235,6 +1307,95 @@ TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
             const AsAnotherUser other;
             expectSaved(window, path, Size::Small);
         }
+    }
+}
+
+// Links that lead round in a loop are neither saved nor printed onto, and the program says why in
+// the interface language, never in the system's: a Spanish interface on a German system and an
+// English one on a Spanish system, as the program starts with a stored language.
+TEST(LinkLoop, SavingOrPrintingOntoItSaysWhyInTheInterfaceLanguage) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ProjectData project;
+    project.papermmx = 210;
+    project.papermmy = 297;
+    project.nPliegos = 1;
+    ProjectLabel number;
+    number.type = ltSequential;
+    number.desde = 1;
+    number.hasta = 1;
+    project.labels.push_back(number);
+    const QString tickets = folder.filePath(QStringLiteral("tickets.zbl"));
+    ASSERT_TRUE(writeBytes(tickets, serializeProject(project)));
+    const QString loops = folder.filePath(QStringLiteral("loops"));
+    ASSERT_TRUE(QDir().mkpath(loops));
+    for (const QString& extension : {QStringLiteral(".zbl"), QStringLiteral(".pdf")}) {
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral("b") + extension, loops + QStringLiteral("/a") + extension));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral("a") + extension, loops + QStringLiteral("/b") + extension));
+    }
+    const QString savedOnto = loops + QStringLiteral("/a.zbl");
+    const QString printedOnto = loops + QStringLiteral("/a.pdf");
+    const QStringList resave{QStringLiteral("resave"), tickets, savedOnto};
+    const QStringList print{QStringLiteral("print"), tickets, QStringLiteral("--pdf"), printedOnto};
+    const QString spanishReason =
+        QString::fromUtf16(u"Demasiados niveles de enlaces simb\u00F3licos");
+    const QString englishReason = QStringLiteral("Too many levels of symbolic links");
+    const struct {
+        const char* what;
+        QStringList args;
+        int language; // as stored: 1 Spanish, 2 English
+        const char* systemLocale;
+        QString said;
+    } cases[] = {
+        {"a save in Spanish", resave, 1, "de_DE.UTF-8",
+         QStringLiteral("Error al intentar guardar el archivo:\n\n") + savedOnto +
+             QLatin1Char('\n') + spanishReason},
+        {"a save in English", resave, 2, "es_ES.UTF-8",
+         QStringLiteral("Error while trying to save the file:\n\n") + savedOnto +
+             QLatin1Char('\n') + englishReason},
+        {"a print in Spanish", print, 1, "de_DE.UTF-8",
+         QStringLiteral("No se pudo escribir el archivo \"%1\".\n\n").arg(printedOnto) +
+             spanishReason},
+        {"a print in English", print, 2, "es_ES.UTF-8",
+         QStringLiteral("The file \"%1\" could not be written.\n\n").arg(printedOnto) +
+             englishReason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The system's own words for the loop in its locale, which must not be shown.
+        const locale_t system = newlocale(LC_ALL_MASK, c.systemLocale, locale_t(nullptr));
+        ASSERT_NE(system, locale_t(nullptr))
+            << "no " << c.systemLocale << ": run through scripts/test";
+        const QString systemWords = QString::fromUtf8(strerror_l(ELOOP, system));
+        freelocale(system);
+        ASSERT_NE(systemWords, c.language == 1 ? spanishReason : englishReason);
+
+        QTemporaryDir config;
+        ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("Orvandell/Zembrolat"))));
+        ASSERT_TRUE(
+            writeBytes(config.filePath(QStringLiteral("Orvandell/Zembrolat/pref.ini")),
+                       QByteArray("[Pref]\nlang=") + QByteArray::number(c.language) + '\n'));
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.systemLocale));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(ZBL_PROBE), c.args);
+        ASSERT_TRUE(probe.waitForFinished(120000));
+        const QString said = QString::fromUtf8(probe.readAllStandardError());
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 1);
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_FALSE(said.contains(systemWords)) << said.toStdString();
+        // The links are left as they were.
+        EXPECT_EQ(folderEntries(loops),
+                  (QStringList{QStringLiteral("a.pdf"), QStringLiteral("a.zbl"),
+                               QStringLiteral("b.pdf"), QStringLiteral("b.zbl")}));
+        EXPECT_TRUE(QFileInfo(savedOnto).isSymLink());
+        EXPECT_TRUE(QFileInfo(printedOnto).isSymLink());
     }
 }
 

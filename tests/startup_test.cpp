@@ -336,8 +336,8 @@ TEST_F(Startup, AFileSizeLimitNeverEndsTheProgram) {
         ::testing::ExitedWithCode(0),
         // The stored language is Spanish until the switch.
         "shown: Error al intentar guardar el archivo:\n\n[^\n]*large\\.zbl\nArchivo demasiado "
-        "grande\\.\nshown: [^\n]*pref\\.ini\n\nFile too large\\.\nmodified: 1\nleft: "
-        "\\[\\]\n");
+        "grande\\.\nshown: The chosen language could not be stored\\.\n\n[^\n]*pref\\.ini\n\nFile "
+        "too large\\.\nmodified: 1\nleft: \\[\\]\n");
     EXPECT_FALSE(QFileInfo::exists(project));
     EXPECT_EQ(folderEntries(folder.path()), QStringList());
     QFile file(prefs);

@@ -1,6 +1,8 @@
 #include "sheet/strings.h"
 
 #include "platform/errortext.h"
+#include "platform/replacefile.h"
+#include "tests/testutil.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -55,7 +58,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149, 151, 152,
                                    153, 154, 155, 156, 157, 158, 159, 182, 183, 184};
-constexpr int highestId = 198;
+constexpr int highestId = 239;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -275,16 +278,14 @@ TEST(StringTables, HelpReaderHintAndWebPages) {
     EXPECT_NE(spanishPage, englishPage);
 }
 
-// The reasons of failures the program names itself. In English they are the C library's own
-// words; a number without a text of its own is told in the system's words in both languages.
-TEST(StringTables, SystemErrorReasonsInTheInterfaceLanguage) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    ASSERT_NE(c, locale_t(nullptr));
-    const auto freeLocale = qScopeGuard([c] { freelocale(c); });
+// The reasons of failures the program names itself, one text each, whatever language the system
+// speaks: the Spanish interface's own words, and in English the C library's own words. Any other
+// number is named by its number; none is ever told in the system's words of another language.
+TEST(StringTables, EveryReasonIsInTheInterfaceLanguageWhateverTheSystemSpeaks) {
     const struct {
         int errorNumber;
         const char16_t* spanish;
-    } cases[] = {
+    } reasons[] = {
         {EISDIR, u"Es un directorio"},
         {ENOENT, u"No existe el archivo o el directorio"},
         {EFBIG, u"Archivo demasiado grande"},
@@ -296,24 +297,98 @@ TEST(StringTables, SystemErrorReasonsInTheInterfaceLanguage) {
         {ENOTDIR, u"No es un directorio"},
         {EPERM, u"Operaci\u00F3n no permitida"},
         {ENOMEM, u"No se puede asignar memoria"},
+        {ELOOP, u"Demasiados niveles de enlaces simb\u00F3licos"},
+        {ENAMETOOLONG, u"Nombre de archivo demasiado largo"},
+        {EBUSY, u"Dispositivo o recurso ocupado"},
+        {ENXIO, u"No existe el dispositivo o la direcci\u00F3n"},
+        {ETXTBSY, u"Archivo ejecutable en uso"},
+        {EXDEV, u"Enlace entre dispositivos no v\u00E1lido"},
+        {EMFILE, u"Demasiados archivos abiertos"},
+        {ENFILE, u"Demasiados archivos abiertos en el sistema"},
+        {ESTALE, u"Identificador de archivo obsoleto"},
+        {EEXIST, u"El archivo ya existe"},
+        {ENOTEMPTY, u"El directorio no est\u00E1 vac\u00EDo"},
+        {EMLINK, u"Demasiados enlaces"},
+        {EOVERFLOW, u"Valor demasiado grande para el tipo de datos definido"},
+        {EWOULDBLOCK, u"Recurso no disponible temporalmente"},
+        {EINVAL, u"Argumento no v\u00E1lido"},
+        {ENODEV, u"No existe el dispositivo"},
+        {EOPNOTSUPP, u"Operaci\u00F3n no admitida"},
+        {ECONNREFUSED, u"Conexi\u00F3n rechazada"},
+        {ETIMEDOUT, u"Se agot\u00F3 el tiempo de espera de la conexi\u00F3n"},
+        {E2BIG, u"Lista de argumentos demasiado larga"},
+        {ERANGE, u"Resultado num\u00E9rico fuera de rango"},
+        {ENODATA, u"No hay datos disponibles"},
+        {ECONNRESET, u"El otro extremo cerr\u00F3 la conexi\u00F3n"},
+        {EHOSTUNREACH, u"No hay ruta hasta el equipo"},
+        {EPIPE, u"Tuber\u00EDa rota"},
+        {EINTR, u"Llamada al sistema interrumpida"},
+        {EBADF, u"Descriptor de archivo no v\u00E1lido"},
+        {ENOTCONN, u"El extremo de la conexi\u00F3n no est\u00E1 conectado"},
+        {ENETUNREACH, u"La red no es accesible"},
+        {ENOEXEC, u"Formato de ejecutable incorrecto"},
+        {ENOMEDIUM, u"No hay ning\u00FAn medio en la unidad"},
+        {EILSEQ, u"Car\u00E1cter multibyte o ancho no v\u00E1lido o incompleto"},
+        {EUCLEAN, u"El sistema de archivos necesita una reparaci\u00F3n"},
+        {ENOSYS, u"Funci\u00F3n no implementada"},
     };
-    LanguageGuard guard;
-    for (const auto& e : cases) {
-        SCOPED_TRACE(e.errorNumber);
-        uiSpanish = true;
-        EXPECT_EQ(systemErrorLangText(e.errorNumber), u16(e.spanish));
-        uiSpanish = false;
-        EXPECT_EQ(systemErrorLangText(e.errorNumber),
-                  QString::fromUtf8(strerror_l(e.errorNumber, c)));
+    const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t spanish = newlocale(LC_ALL_MASK, "es_ES.UTF-8", locale_t(nullptr));
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(nullptr));
+    const auto freeLocales = qScopeGuard([&] {
+        for (const locale_t locale : {english, spanish, german})
+            if (locale) freelocale(locale);
+    });
+    ASSERT_TRUE(english && spanish && german)
+        << "no es_ES.UTF-8 or de_DE.UTF-8 locale: run the tests through scripts/test";
+    const auto systemWords = [](int errorNumber, locale_t locale) {
+        return QString::fromUtf8(strerror_l(errorNumber, locale));
+    };
+    // The system's own words really are Spanish and German there, also where the program used to
+    // take them from.
+    {
+        const ThreadLocale system("es_ES.UTF-8");
+        ASSERT_EQ(systemErrorText(ELOOP), u16(u"Demasiados niveles de enlaces simb\u00F3licos"));
     }
-    for (const int other : {ELOOP, ENAMETOOLONG, 987654})
-        for (const bool spanish : {true, false}) {
-            uiSpanish = spanish;
-            EXPECT_EQ(systemErrorLangText(other), systemErrorText(other)) << other;
+    ASSERT_EQ(systemWords(ELOOP, english), u16(u"Too many levels of symbolic links"));
+    ASSERT_NE(systemWords(ELOOP, german), systemWords(ELOOP, english));
+    ASSERT_NE(systemWords(ELOOP, german), systemWords(ELOOP, spanish));
+
+    LanguageGuard guard;
+    std::map<int, QString> spanishReasons;
+    for (const auto& reason : reasons)
+        spanishReasons[reason.errorNumber] = u16(reason.spanish);
+    for (const char* systemLocale : {"C.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(systemLocale);
+        const ThreadLocale system(systemLocale);
+        ASSERT_TRUE(system.active());
+        for (int errorNumber = -1; errorNumber <= 140; ++errorNumber) {
+            SCOPED_TRACE(errorNumber);
+            uiSpanish = true;
+            const QString inSpanish = systemErrorLangText(errorNumber);
+            uiSpanish = false;
+            const QString inEnglish = systemErrorLangText(errorNumber);
+            if (spanishReasons.contains(errorNumber)) {
+                EXPECT_EQ(inSpanish, spanishReasons[errorNumber]);
+                EXPECT_EQ(inEnglish, systemWords(errorNumber, english));
+            } else if (errorNumber == kNotARegularFile) {
+                EXPECT_EQ(inSpanish, u16(u"No es un archivo regular"));
+                EXPECT_EQ(inEnglish, u16(u"Not a regular file"));
+            } else if (errorNumber == 0) {
+                EXPECT_EQ(inSpanish, u16(u"Causa desconocida"));
+                EXPECT_EQ(inEnglish, u16(u"Unknown reason"));
+            } else {
+                EXPECT_EQ(inSpanish, u16(u"Error del sistema n\u00FAmero %1").arg(errorNumber));
+                EXPECT_EQ(inEnglish, u16(u"System error number %1").arg(errorNumber));
+            }
+            EXPECT_NE(inSpanish, systemWords(errorNumber, english));
+            EXPECT_NE(inSpanish, systemWords(errorNumber, german));
+            EXPECT_NE(inEnglish, systemWords(errorNumber, spanish));
+            EXPECT_NE(inEnglish, systemWords(errorNumber, german));
         }
-    // What has no number has its own text.
-    EXPECT_EQ(es(165), u16(u"No es un archivo regular"));
-    EXPECT_EQ(en(165), u16(u"Not a regular file"));
+    }
+    uiSpanish = true;
+    EXPECT_EQ(systemErrorLangText(987654), u16(u"Error del sistema n\u00FAmero 987654"));
 }
 
 // A text that names a file, a folder or a printer in one language names it in the other too.

@@ -101,6 +101,17 @@ QImage noisePicture(QSize size, uint32_t seed) {
     return noise;
 }
 
+ThreadLocale::ThreadLocale(const char* name)
+    : locale(newlocale(LC_ALL_MASK, name, locale_t(nullptr))) {
+    if (locale) saved = uselocale(locale);
+}
+
+ThreadLocale::~ThreadLocale() {
+    if (!locale) return;
+    uselocale(saved);
+    freelocale(locale);
+}
+
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
     : var(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
     if (value)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <locale.h>
 #include <sys/types.h>
 
 class QLineEdit;
@@ -159,6 +160,22 @@ private:
     const char* var;
     bool had;
     QByteArray old;
+};
+
+// This thread speaks as the system does in a locale (strerror's words among its messages) while
+// this lives. The test run builds its own es_ES.UTF-8 and de_DE.UTF-8 (LOCPATH). Nothing changes
+// when there is no such locale: see active().
+class ThreadLocale {
+public:
+    explicit ThreadLocale(const char* name);
+    ~ThreadLocale();
+    ThreadLocale(const ThreadLocale&) = delete;
+    ThreadLocale& operator=(const ThreadLocale&) = delete;
+    bool active() const { return locale != locale_t(nullptr); }
+
+private:
+    locale_t locale;
+    locale_t saved = locale_t(nullptr);
 };
 
 // A system without print queues: CUPS unreachable, no PRINTER or LPDEST, so the PDF printer of
