@@ -208,6 +208,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
     });
     const PrintRunScope scope;
     const auto stopRequested = [&scope] { return scope.stopRequested(); };
+    const auto documentClosed = [&scope] { return scope.documentClosed(); };
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TimerReglas->stop();
@@ -318,9 +319,17 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
                 noFile = true;
                 return;
             }
-            printLabels(*printer.painter(), label_vector, page, stopRequested, &pictures, &texts);
+            // A sheet that has begun is finished: a cancel (or Exit, New or Open waiting for the
+            // run) asked for while one of its pictures is converted takes effect after it. Only a
+            // document closed under it (its labels gone) cuts it short, and then nothing of the
+            // run is sent.
+            printLabels(*printer.painter(), label_vector, page, documentClosed, &pictures, &texts);
+            if (documentClosed()) {
+                printer.abortJob();
+                return;
+            }
             // A sheet's copies all show the same pictures: its first page tells.
-            if (sheet.pass != 0 || sheet.copy != 0 || stopped()) return;
+            if (sheet.pass != 0 || sheet.copy != 0) return;
             for (size_t i = 0; i < label_vector.size(); ++i) {
                 const MyLabel* label = label_vector[i];
                 if (label && pictures.pictureLeftOff(*label) &&

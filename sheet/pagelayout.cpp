@@ -331,10 +331,11 @@ void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page, co
 }
 
 void printPictureLabel(QPainter& painter, const MyLabel& label, const SheetPage& page,
-                       RunPictureCache* cache) {
+                       RunPictureCache* cache, const std::function<bool()>& stopRequested) {
     RunPictureCache once;
     const PrintBitmap* picture = (cache ? cache : &once)->picture(label, page);
-    if (!picture) return;
+    // Converting a document pumps messages, which may have taken the page away meanwhile.
+    if (!picture || (stopRequested && stopRequested())) return;
     try {
         picture->print(painter);
     } catch (...) {
@@ -358,7 +359,7 @@ void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const S
         MyLabel* label = labels[i];
         if (!label) continue;
         if (isPictureKind(label->type)) {
-            printPictureLabel(painter, *label, page, cache);
+            printPictureLabel(painter, *label, page, cache, stopRequested);
         } else if (const QString* text = texts->textOf(i, label)) {
             printTextLabel(painter, *label, page, *text);
         } else {

@@ -139,16 +139,18 @@ private:
 void printTextLabel(QPainter& painter, MyLabel& label, const SheetPage& page, const QString& text);
 
 // Prints an image or QR label's picture for the sheet, fitted into the label's box. A label that
-// cannot be printed is skipped without a message.
+// cannot be printed is skipped without a message. stopRequested, when given, is asked once the
+// picture is ready (converting a document pumps messages): nothing is drawn when it answers true.
 void printPictureLabel(QPainter& painter, const MyLabel& label, const SheetPage& page,
-                       RunPictureCache* cache = nullptr);
+                       RunPictureCache* cache = nullptr,
+                       const std::function<bool()>& stopRequested = {});
 
 // Prints every label of one sheet in vector order on the page the painter paints (its origin on
-// the printable area's corner, in printer pixels). stopRequested is asked before every label;
-// once it answers true the rest stays off the page. Nothing is drawn on a page that cannot be
-// scaled. cache may be null (every picture loaded again). texts holds the sheet's texts as
-// formatted before its page began; when it is null they are formatted here first, so that a
-// sheet whose number cannot be written leaves the page untouched.
+// the printable area's corner, in printer pixels). stopRequested is asked before every label and
+// once a label's picture is ready; once it answers true the rest stays off the page. Nothing is
+// drawn on a page that cannot be scaled. cache may be null (every picture loaded again). texts
+// holds the sheet's texts as formatted before its page began; when it is null they are formatted
+// here first, so that a sheet whose number cannot be written leaves the page untouched.
 void printLabels(QPainter& painter, const std::vector<MyLabel*>& labels, const SheetPage& page,
                  const std::function<bool()>& stopRequested, RunPictureCache* cache = nullptr,
                  const SheetTexts* texts = nullptr);

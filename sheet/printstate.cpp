@@ -28,5 +28,9 @@ PrintRunScope::~PrintRunScope() {
 }
 
 bool PrintRunScope::stopRequested() const {
-    return cancelPrinting.load() || documentEpoch() != startEpoch;
+    return cancelPrinting.load() || documentClosed();
+}
+
+bool PrintRunScope::documentClosed() const {
+    return documentEpoch() != startEpoch;
 }

@@ -28,9 +28,12 @@ public:
     PrintRunScope(const PrintRunScope&) = delete;
     PrintRunScope& operator=(const PrintRunScope&) = delete;
 
-    // True once the run must not touch the labels again: cancelled, or the document it started
-    // on has been closed.
+    // True once the run must not start another page: cancelled, or the document it started on
+    // has been closed.
     bool stopRequested() const;
+    // True once the document the run started on has been closed: its labels are gone, even in
+    // the middle of a page.
+    bool documentClosed() const;
 
 private:
     uint64_t startEpoch;

@@ -429,12 +429,23 @@ TEST_F(PageLabelsTest, SkipsWhatCannotBePrintedAndStopsWhenAsked) {
     int asked = 0;
     {
         QPainter p(&canvas);
-        // Stops before the fifth label: the first picture only.
-        printLabels(p, labels, page, [&] { return ++asked > 4; });
+        // Asked before every label and once the first picture is ready: stops before the fifth
+        // label, the first picture only.
+        printLabels(p, labels, page, [&] { return ++asked > 5; });
     }
     const double left = pagePx(page.scale.pxToMm(100), 300, 0);
     const double right = pagePxFromRight(page, page.sheetPx.width() - 150, 0);
     EXPECT_TRUE(near(inkBox(canvas), left, left, right, right, 1.0));
+
+    // A stop that comes while the first picture is made (loading a document pumps messages, and
+    // the page may be gone by then) leaves it off too.
+    QImage stoppedWhileMade = printableCanvas(page);
+    asked = 0;
+    {
+        QPainter p(&stoppedWhileMade);
+        printLabels(p, labels, page, [&] { return ++asked > 4; });
+    }
+    EXPECT_TRUE(inkBox(stoppedWhileMade).isEmpty());
 
     // A page that cannot be scaled gets nothing.
     SheetPage noPaper = page;

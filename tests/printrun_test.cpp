@@ -1289,6 +1289,189 @@ TEST_F(QueueOutput, MemoryRunningOutSendsTheQueueNothing) {
     EXPECT_EQ(folderEntries(temp), QStringList{});
 }
 
+// A cancel, or a command that ends the run (New, Exit), given while a sheet's picture document is
+// being converted takes effect once that sheet is done: every page that reaches the queue or the
+// PDF file holds all of its labels, and the next sheet never starts. A document closed under the
+// sheet (its labels gone) sends nothing at all. The converter of sheet 2's document waits until
+// the command has been given from the conversion's own wait.
+TEST_F(QueueOutput, ACommandThatEndsTheRunMidSheetLetsTheSheetFinish) {
+    const QString picture = blackPicture(folder.path());
+    ASSERT_FALSE(picture.isEmpty());
+    QStringList documents;
+    for (const char* name : {"one.pdf", "two.xps", "three.pdf"}) {
+        documents << path(QString::fromLatin1(name));
+        QFile document(documents.last());
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write("%PDF-1.4\n%%EOF\n");
+    }
+    const QString converting = path(QStringLiteral("converting"));
+    const QString go = path(QStringLiteral("go"));
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    // mutool draw -q -o page.png -r 300 -B 1000 DOCUMENT 1, which gives every document the black
+    // picture; sheet 2's only once told to go, or no page at all.
+    const auto writeConverter = [&](bool secondFails) {
+        QFile tool(bin.filePath(QStringLiteral("mutool")));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tool.write(QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                  "if [ \"$9\" = '%1' ]; then\n"
+                                  "  : > '%2'\n"
+                                  "  i=0; while [ ! -e '%3' ] && [ $i -lt 600 ]; do sleep 0.05; "
+                                  "i=$((i+1)); done\n"
+                                  "  %4\n"
+                                  "fi\n"
+                                  "exec cp '%5' \"$4\"\n")
+                       .arg(documents[1], converting, go,
+                            secondFails ? QStringLiteral("exit 1") : QString(), picture)
+                       .toUtf8());
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+
+    // Text, picture, text.
+    ProjectSpec p;
+    p.sheets = 3;
+    LabelSpec number;
+    number.hasta = 3;
+    number.xMm = 20;
+    number.yMm = 20;
+    LabelSpec photo;
+    photo.type = 2;
+    photo.items = documents;
+    photo.xMm = 100;
+    photo.yMm = 20;
+    LabelSpec name;
+    name.type = 1;
+    name.items = {QStringLiteral("Ana"), QStringLiteral("Luis"), QStringLiteral("Eva")};
+    name.xMm = 20;
+    name.yMm = 80;
+    p.labels = {number, photo, name};
+
+    setUncaughtHandler([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    setScreenGeometryOverride([] { return ScreenGeometry{1920, 508}; });
+    const auto restore = qScopeGuard([] {
+        setUncaughtHandler({});
+        setScreenGeometryOverride({});
+        cancelPrinting = false;
+    });
+    cancelPrinting = false;
+
+    enum class Command { Cancel, New, Exit, CloseDocument };
+    const struct {
+        const char* what;
+        bool toQueue;
+        Command command;
+        bool secondFails; // sheet 2 goes without its picture, and is named after the run
+    } cases[] = {
+        {"Cancel, to the PDF printer", false, Command::Cancel, false},
+        {"Cancel, to a queue", true, Command::Cancel, false},
+        {"New, to the PDF printer", false, Command::New, false},
+        {"Exit, to a queue", true, Command::Exit, false},
+        {"Cancel, sheet 2's document not converted", false, Command::Cancel, true},
+        // Closed as a command that did not wait for the run would close it.
+        {"the document closed, to the PDF printer", false, Command::CloseDocument, false},
+        {"the document closed, to a queue", true, Command::CloseDocument, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeConverter(c.secondFails);
+        QFile::remove(converting);
+        QFile::remove(go);
+        QFile::remove(output);
+        const QString title =
+            QStringLiteral("midsheet%1-%2").arg(++n).arg(QCoreApplication::applicationPid());
+        ProjectSpec spec = p;
+        spec.printer = c.toQueue ? queue : pdfPrinterName();
+        const QString file = path(title + QStringLiteral(".zbl"));
+        writeProject(file, spec);
+        const QString pdf = path(title + QStringLiteral(".pdf"));
+
+        ScriptedPrompter prompt;
+        std::optional<ScopedEnv> toolPath(std::in_place, "PATH", QFile::encodeName(bin.path()));
+        TFZembrolat window;
+        window.show();
+        window.openProject(file);
+        ASSERT_EQ(window.printer.name(), spec.printer);
+        if (!c.toQueue) window.printer.setPdfOutputPath(pdf);
+
+        // Given from inside the conversion's wait, once sheet 2's converter has started.
+        bool given = false;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (given || !QFile::exists(converting)) return;
+            given = true;
+            switch (c.command) {
+            case Command::Cancel:
+                window.ui->SpeedButton3->click();
+                break;
+            case Command::New:
+                window.ui->Nuevo1->trigger();
+                break;
+            case Command::Exit:
+                window.ui->Salir1->trigger();
+                break;
+            case Command::CloseDocument:
+                EXPECT_TRUE(window.closeProject());
+                break;
+            }
+            QFile(go).open(QIODevice::WriteOnly);
+        });
+        during.start();
+        window.printSheets(1, 3, 1, true);
+        during.stop();
+        // The checks below use the real MuPDF and poppler.
+        toolPath.reset();
+        EXPECT_TRUE(given);
+        if (c.command == Command::CloseDocument) {
+            EXPECT_FALSE(QFile::exists(pdf));
+            if (c.toQueue) {
+                EXPECT_FALSE(queueHasJobTitled(queue, title));
+            }
+            EXPECT_TRUE(prompt.messages.empty());
+            EXPECT_FALSE(cancelPrinting);
+            continue;
+        }
+
+        if (c.toQueue) {
+            EXPECT_EQ(finalJobState(queue, title), IPP_JSTATE_COMPLETED);
+        }
+        const QString out = c.toQueue ? output : pdf;
+        EXPECT_EQ(pdfPageCount(out), 2);
+        EXPECT_EQ(pageTexts(out), (QStringList{QStringLiteral("1 Ana"), QStringLiteral("2 Luis")}));
+        EXPECT_TRUE(inkWithin(out, 1, photoArea, folder.path()));
+        EXPECT_EQ(inkWithin(out, 2, photoArea, folder.path()), !c.secondFails);
+        QStringList told;
+        for (const ScriptedPrompter::Shown& message : prompt.messages)
+            told << message.text;
+        EXPECT_EQ(told, c.secondFails
+                            ? QStringList{QStringLiteral(
+                                  "Number of sheets printed without their picture because the "
+                                  "picture file could not be read: 1 (sheet 2).")}
+                            : QStringList{});
+
+        // The command that waited for the run goes on once it is over.
+        QDeadlineTimer deadline(5000);
+        const auto commandDone = [&] {
+            switch (c.command) {
+            case Command::Cancel:
+            case Command::CloseDocument:
+                return true;
+            case Command::New:
+                return window.label_vector.empty();
+            case Command::Exit:
+                return !window.isVisible();
+            }
+            return false;
+        };
+        while (!commandDone() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(commandDone());
+        EXPECT_FALSE(cancelPrinting);
+    }
+}
+
 // A temporary folder that fills up while a queue's job is drawn into it: the run names the
 // folder, where room can be made, not the job's own file there, with the system's reason, in
 // Spanish. The job's file is gone and nothing reaches the queue.
