@@ -19,7 +19,6 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -594,37 +593,23 @@ JobStart Printer::beginJob(const QString& title) {
         named = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
         if (named.isEmpty()) return JobStart::Cancelled;
         if (QFileInfo(named).suffix().isEmpty()) named += QStringLiteral(".pdf");
-        // The name as given: cleaning ".." as text would name another file where a folder on
-        // the way is a link.
-        const QString& file = named;
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
-            !S_ISDIR(st.st_mode)) {
-            // A device or a pipe takes the pages as they come; there is no file to keep.
-            fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) {
-                failure.errorNumber = errno;
-                failure.kind = PrinterFailure::Kind::FileNotWritten;
-                failure.file = named;
-                return JobStart::Failed;
-            }
-        } else {
-            // The pages go into a new file beside it, which takes its place once it is complete:
-            // until then the old file stays as it was.
-            replacement = std::make_unique<ReplacementFile>(file);
-            if (const int failed = replacement->open()) {
-                // The user's file may well be writable: a folder that takes no new file is
-                // named as such.
-                const bool noNewFile = replacement->failedStep() == ReplacementFile::Step::Create;
-                failure.kind = noNewFile ? PrinterFailure::Kind::NoNewFile
-                                         : PrinterFailure::Kind::FileNotWritten;
-                failure.file = named;
-                if (noNewFile) failure.folder = replacement->folder();
-                failure.errorNumber = failed;
-                return JobStart::Failed;
-            }
-            fd = replacement->handle();
+        // The pages go into a new file beside it, which takes its place once it is complete:
+        // until then the old file stays as it was. It is named as given: cleaning ".." as text
+        // would name another file where a folder on the way is a link. A device or a pipe is
+        // refused before anything opens it, so nothing writes over a disk or waits for a reader.
+        replacement = std::make_unique<ReplacementFile>(named);
+        if (const int failed = replacement->open()) {
+            // The user's file may well be writable: a folder that takes no new file is named as
+            // such.
+            const bool noNewFile = replacement->failedStep() == ReplacementFile::Step::Create;
+            failure.kind =
+                noNewFile ? PrinterFailure::Kind::NoNewFile : PrinterFailure::Kind::FileNotWritten;
+            failure.file = named;
+            if (noNewFile) failure.folder = replacement->folder();
+            failure.errorNumber = failed;
+            return JobStart::Failed;
         }
+        fd = replacement->handle();
     } else {
         // Ask the queue now: a job that cannot be sent should fail before any page is drawn.
         cups_dest_t* dest =

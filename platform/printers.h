@@ -220,7 +220,8 @@ public:
     void setFileNamePrompt(FileNamePrompt prompt);
 
     // Starts a job on the selected printer: Cancelled when the PDF file name was not given,
-    // Failed (see lastFailure) when the printer cannot take a job.
+    // Failed (see lastFailure) when the printer cannot take a job. A PDF file named where there
+    // is a device, a pipe or a folder fails here, before anything opens it.
     JobStart beginJob(const QString& title);
     bool isPrinting() const;
     // The job's painter, its origin on the printable area's corner, in printer pixels; nullptr
@@ -232,8 +233,7 @@ public:
     bool newPage();
     // Ends the job: a queue receives it now, a PDF file is complete. A PDF file is written beside
     // the file named (through its links) and takes that file's place, keeping its permissions,
-    // only once all of it is on the disk; until then a file that was there stays as it was (a
-    // device named is written into as the pages come). False
+    // only once all of it is on the disk; until then a file that was there stays as it was. False
     // (see lastFailure) when the job could not be finished or sent. What the engine throws while
     // finishing (memory running out) comes through, the job dropped.
     bool endJob();

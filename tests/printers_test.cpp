@@ -2,6 +2,7 @@
 #include "platform/replacefile.h"
 #include "sheet/printerpaper.h"
 #include "sheet/printmessages.h"
+#include "sheet/strings.h"
 #include "tests/testutil.h"
 
 #include <QCoreApplication>
@@ -24,10 +25,13 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -469,64 +473,72 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
-// A device or a pipe named as the PDF file is no file to put a new one in the place of: the job is
-// written into it as the pages come, and a write it refuses fails the job with the system's
-// reason. A pipe of the test's own, read here.
-TEST_F(NoCups, APipeNamedAsTheFileTakesThePagesAsTheyCome) {
+// A pipe or a device named as the PDF file is no file to put a new one in the place of, and what
+// went into it would be kept nowhere, or written over a disk: the job is refused before it
+// starts, in the interface's words, and nothing opens what is there, so nothing waits for a
+// reader of a pipe. Pipes of the test's own, and a device node made here (as root) with a number
+// no driver answers for.
+TEST_F(NoCups, APipeOrADeviceNamedAsTheFileIsRefusedBeforeTheJobStarts) {
     const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
     const QByteArray pipeName = QFile::encodeName(pipe);
     ASSERT_EQ(::mkfifo(pipeName.constData(), 0600), 0);
-    // What is waiting in the pipe, without waiting for more.
-    const auto readWaiting = [](int fd) {
-        QByteArray bytes;
-        char buffer[4096];
-        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-        return bytes;
+    const QString link = folder.filePath(QStringLiteral("disk.pdf"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    // Major 60 is kept for local use, never given to a driver.
+    const QString device = folder.filePath(QStringLiteral("device.pdf"));
+    const int deviceError =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(60, 0)) == 0 ? 0
+                                                                                            : errno;
+    const QStringList entries = folderEntries(folder.path());
+    const struct {
+        const char* what;
+        QString named;
+        bool reader; // a reader waits on the pipe
+        mode_t type;
+    } cases[] = {
+        {"a pipe nobody reads", pipe, false, S_IFIFO},
+        {"a pipe with a reader", pipe, true, S_IFIFO},
+        {"a link to a pipe", link, false, S_IFIFO},
+        {"a device", device, false, S_IFCHR},
     };
     Printer printer;
     ASSERT_TRUE(printer.select(pdfPrinterName()));
-    printer.setPdfOutputPath(pipe);
-    for (const bool readerStays : {false, true}) {
-        SCOPED_TRACE(readerStays ? "read to its end" : "its reader gone");
-        // Open before the job opens the pipe, which would wait for a reader.
-        int reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        const auto closeReader = qScopeGuard([&reader] {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type == S_IFCHR && deviceError != 0) {
+            std::printf("no device node can be made here: %s\n", std::strerror(deviceError));
+            continue;
+        }
+        int reader = -1;
+        if (c.reader) {
+            reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const auto closeReader = qScopeGuard([reader] {
             if (reader >= 0) ::close(reader);
         });
-        ASSERT_EQ(printer.beginJob(QStringLiteral("pipe")), JobStart::Started)
-            << lastError(printer).toStdString();
-        printer.painter()->drawLine(0, 0, 300, 300);
-        ASSERT_TRUE(printer.newPage()) << lastError(printer).toStdString();
-        QByteArray received = readWaiting(reader);
-        EXPECT_TRUE(received.startsWith("%PDF-")) << "nothing came with the first page";
-        printer.painter()->drawLine(300, 0, 0, 300);
-        if (readerStays) {
-            ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
-            received += readWaiting(reader);
-            const QString copy = folder.filePath(QStringLiteral("received/job.pdf"));
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
-            QFile file(copy);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(received) == received.size());
-            file.close();
-            EXPECT_EQ(pdfPageCount(copy), 2);
-        } else {
-            // Written into with no reader, the pipe refuses (EPIPE): the process ignores the
-            // pipe's signal, as libcups leaves it once the printers have been asked for.
-            ::close(std::exchange(reader, -1));
-            EXPECT_FALSE(printer.endJob());
-            EXPECT_EQ(printer.lastErrorNumber(), EPIPE) << lastError(printer).toStdString();
-            EXPECT_TRUE(lastError(printer).contains(pipe)) << lastError(printer).toStdString();
+        printer.setPdfOutputPath(c.named);
+        const WriteWatch watch(c.named);
+        PipeReaderLater later(pipe, kWaitMs);
+        EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
+        EXPECT_FALSE(later.letGo()) << "the job waited for a reader of the pipe";
+        if (printer.isPrinting()) printer.abortJob();
+        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::FileNotWritten);
+        EXPECT_EQ(printer.lastErrorNumber(), kNotARegularFile);
+        EXPECT_TRUE(lastError(printer).contains(c.named)) << lastError(printer).toStdString();
+        EXPECT_TRUE(lastError(printer).contains(langText(165))) << lastError(printer).toStdString();
+        EXPECT_EQ(printer.painter(), nullptr);
+        // Nothing was written into it, and it is still what it was, with nothing beside it.
+        ASSERT_TRUE(watch.watching());
+        EXPECT_FALSE(watch.written());
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe got something";
         }
-        EXPECT_FALSE(printer.isPrinting());
-        // The pipe is still the pipe, with nothing beside it.
         struct stat st {};
-        ASSERT_EQ(::lstat(pipeName.constData(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        QStringList entries = folderEntries(folder.path());
-        entries.removeAll(QStringLiteral("received"));
-        EXPECT_EQ(entries, QStringList{QStringLiteral("pipe.pdf")});
+        ASSERT_EQ(::stat(QFile::encodeName(c.named).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(folderEntries(folder.path()), entries);
     }
 }
 

@@ -659,14 +659,18 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
+    const QString pipe = path(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const struct {
         const char* what;
         QString pdf;
         unsigned long sizeLimit; // 0: none
+        QString reason;          // the reason the message gives, when the test knows it
     } cases[] = {
-        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0},
-        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0},
-        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500},
+        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0, {}},
+        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0, {}},
+        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500, {}},
+        {"a pipe nobody reads", pipe, 0, langText(165)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -675,9 +679,13 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         {
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            PipeReaderLater later(pipe, kWaitMs);
             window.printSheets(1, 3, 1, true);
+            EXPECT_FALSE(later.letGo()) << "the run waited for a reader of the pipe";
         }
         ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_TRUE(prompt.messages[0].text.contains(c.reason))
+            << prompt.messages[0].text.toStdString();
         const QString start = langText(95) + QLatin1Char('\n') +
                               QStringLiteral("The file \"%1\" could not be written.")
                                   .arg(QDir::toNativeSeparators(c.pdf));
@@ -690,7 +698,8 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         EXPECT_FALSE(window.ui->PProgress->isVisible());
         EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
         EXPECT_EQ(folderEntries(folder.path()),
-                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("tickets.zbl")}));
+                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("pipe.pdf"),
+                               QStringLiteral("tickets.zbl")}));
     }
 }
 
