@@ -2,6 +2,7 @@
 
 #include "platform/numconv.h"
 #include "platform/replacefile.h"
+#include "platform/userfolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +116,43 @@ void takeCupsFailure(PrinterFailure& failure, const QString& printer) {
             failure.cupsReason = Reason::NoSuchPrinter;
     }
     httpClose(http);
+}
+
+// A queue's job file, made in the temporary folder.
+struct JobFile {
+    int fd = -1;     // -1 when it could not be made
+    int error = 0;   // then the errno
+    QByteArray path; // the name CUPS reads it by
+    bool unnamed = false;
+};
+
+// Makes a queue's job file in folder (0600). Where the system allows, it has no name, so that a
+// run that is killed leaves nothing behind, and CUPS reads it through /proc; otherwise (or when
+// named is asked for) it has a name of its own there.
+JobFile makeJobFile(const QString& folder, bool named) {
+    JobFile file;
+    if (!named) {
+        file.fd =
+            ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (file.fd >= 0) {
+            file.path = "/proc/self/fd/" + QByteArray::number(file.fd);
+            if (::access(file.path.constData(), F_OK) == 0) {
+                file.unnamed = true;
+                return file;
+            }
+            ::close(file.fd);
+            file.fd = -1;
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            file.error = errno;
+            return file;
+        }
+    }
+    // A file system without unnamed files.
+    file.path =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
+    file.fd = ::mkostemps(file.path.data(), 4, O_CLOEXEC);
+    if (file.fd < 0) file.error = errno;
+    return file;
 }
 
 // The name a size typed by the user goes by, as Qt names a custom size.
@@ -636,28 +674,27 @@ JobStart Printer::beginJob(const QString& title) {
         }
         // The job is drawn into a PDF file of our own (0600) and handed to CUPS at the end, so
         // that an aborted job never reaches the queue and a refused one is reported.
-        // Qt gives no temporary folder at all for a TMPDIR that is not there, which would put
-        // the file in the working folder: it is looked for where the variable says, and named.
-        QString tempFolder = QDir::tempPath();
-        if (tempFolder.isEmpty()) tempFolder = qEnvironmentVariable("TMPDIR");
-        QByteArray temporary = QFile::encodeName(
-            QDir(tempFolder).filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
-        fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
-        if (fd < 0) {
-            failure.errorNumber = errno;
+        const QString tempFolder = temporaryFolder();
+        JobFile file = makeJobFile(tempFolder, namedJobFiles);
+        if (file.fd < 0) {
+            failure.errorNumber = file.error;
             failure.kind = PrinterFailure::Kind::NoTemporaryFile;
             failure.printer = printerName;
             failure.folder = tempFolder;
             return JobStart::Failed;
         }
-        jobFile = temporary;
-        named = QFileInfo(QFile::decodeName(temporary)).absolutePath();
+        fd = file.fd;
+        jobFile = file.path;
+        if (file.unnamed) jobFileHandle = fd;
+        named = tempFolder;
     }
 
     jobName = named;
     jobTitle = title;
     // A new file beside the user's belongs to its replacement, which puts it in place.
-    jobOutput = std::make_unique<Output>(fd, !replacement);
+    // An unnamed job file lives as long as its descriptor, which the job keeps until CUPS has
+    // read it.
+    jobOutput = std::make_unique<Output>(fd, !replacement && jobFileHandle < 0);
     jobReplacement = std::move(replacement);
     jobDevice = std::make_unique<QPdfWriter>(jobOutput.get());
     jobDevice->setResolution(dpi);
@@ -771,7 +808,11 @@ void Printer::dropJob() {
     jobOutput.reset();
     // Only a file of ours, never the user's: the new file beside it, or a queue's temporary file.
     jobReplacement.reset();
-    if (!jobFile.isEmpty()) ::unlink(jobFile.constData());
+    if (jobFileHandle >= 0)
+        ::close(jobFileHandle);
+    else if (!jobFile.isEmpty())
+        ::unlink(jobFile.constData());
+    jobFileHandle = -1;
     jobFile.clear();
 }
 

@@ -252,6 +252,9 @@ public:
     // a job dropped), before the engine does. It may throw, as the engine does when memory runs
     // out.
     void setPageOutputHook(std::function<void()> hook) { pageOutputHook = std::move(hook); }
+    // Tests: a queue's job file gets a name in the temporary folder, as on a file system that
+    // makes no unnamed files.
+    void setNamedJobFiles(bool named) { namedJobFiles = named; }
     // Tests: the room the job's file gathers the engine's writes in (bytes); 0 without a job.
     qsizetype outputRoom() const;
 
@@ -289,8 +292,12 @@ private:
     std::unique_ptr<QPainter> jobPainter;
     // The new file beside the user's that takes its place once it is complete.
     std::unique_ptr<ReplacementFile> jobReplacement;
-    // A queue's temporary file, as the system names it.
+    // A queue's job file, as CUPS is to read it.
     QByteArray jobFile;
+    // The descriptor of a queue's job file that has no name, which the file lives as long as;
+    // -1 for a file with a name.
+    int jobFileHandle = -1;
+    bool namedJobFiles = false;
     // Where the job is written, as a failure names it: the user's file, or for a queue the
     // temporary folder (its file there is the program's own business).
     QString jobName;

@@ -1373,28 +1373,48 @@ TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
     }
 }
 
-// A queue's job is drawn into a file of the temporary folder, which goes once the queue has the
-// job.
+// The two ways a queue's job file is made: without a name where the system allows, or with one
+// in the temporary folder, as on a file system that makes no unnamed files.
+const struct JobFileWay {
+    const char* name;
+    bool named;
+} kJobFileWays[] = {{"unnamed job file", false}, {"named job file", true}};
+
+// Whether this process has a file open in folder.
+bool fileOpenIn(const QString& folder) {
+    return openFileSizeIn(QCoreApplication::applicationPid(), folder) >= 0;
+}
+
+// A queue's job is drawn into a file of the temporary folder, which has no name there where the
+// system allows, and goes once the queue has the job.
 TEST_F(PrivateCups, AJobSentToTheQueueLeavesNothingInTheTemporaryFolder) {
     const QString output = QueueOutputLock::outputPath();
     ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
     QueueOutputLock lock;
     ASSERT_TRUE(lock.locked);
-    QFile::remove(output);
     const QString temp = folder.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
 
-    Printer printer;
-    ASSERT_TRUE(printer.select(queue));
-    ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
-        << lastError(printer).toStdString();
-    EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
-    printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
-    ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
-    EXPECT_EQ(folderEntries(temp), QStringList{});
-    ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(pdfPageCount(output), 1);
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(output);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        printer.setNamedJobFiles(way.named);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
+            << lastError(printer).toStdString();
+        EXPECT_TRUE(fileOpenIn(temp)) << "the job's file is in the temporary folder";
+        EXPECT_EQ(folderEntries(temp).size(), way.named || !unnamedFilesIn(temp) ? 1 : 0);
+        printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+        ASSERT_TRUE(printer.newPage());
+        printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
+        ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(pdfPageCount(output), 2);
+    }
 }
 
 TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {
@@ -1419,24 +1439,31 @@ TEST_F(PrivateCups, AJobWhoseEngineRunsOutOfMemoryLeavesNoTemporaryFile) {
     const auto outOfMemory = [] { throw std::bad_alloc(); };
     const QString title =
         QStringLiteral("out of memory %1").arg(QCoreApplication::applicationPid());
-    {
-        Printer printer;
-        ASSERT_TRUE(printer.select(queue));
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
-        EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
-        printer.painter()->drawLine(0, 0, 300, 300);
-        printer.setPageOutputHook(outOfMemory);
-        EXPECT_THROW(printer.newPage(), std::bad_alloc);
-        EXPECT_NO_THROW(printer.abortJob());
-        EXPECT_FALSE(printer.isPrinting());
-        EXPECT_EQ(printer.lastJobId(), 0);
-        EXPECT_EQ(folderEntries(temp), QStringList{});
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        {
+            Printer printer;
+            ASSERT_TRUE(printer.select(queue));
+            printer.setNamedJobFiles(way.named);
+            ASSERT_EQ(printer.beginJob(title), JobStart::Started)
+                << lastError(printer).toStdString();
+            EXPECT_TRUE(fileOpenIn(temp)) << "the job's file is in the temporary folder";
+            printer.painter()->drawLine(0, 0, 300, 300);
+            printer.setPageOutputHook(outOfMemory);
+            EXPECT_THROW(printer.newPage(), std::bad_alloc);
+            EXPECT_NO_THROW(printer.abortJob());
+            EXPECT_FALSE(printer.isPrinting());
+            EXPECT_EQ(printer.lastJobId(), 0);
+            EXPECT_EQ(folderEntries(temp), QStringList{});
+            EXPECT_FALSE(fileOpenIn(temp));
 
-        printer.setPageOutputHook({});
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started);
-        printer.setPageOutputHook(outOfMemory);
+            printer.setPageOutputHook({});
+            ASSERT_EQ(printer.beginJob(title), JobStart::Started);
+            printer.setPageOutputHook(outOfMemory);
+        }
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
     }
-    EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
@@ -1466,39 +1493,44 @@ TEST_F(PrivateCups, AFailureOfTheJobsFileNamesTheTemporaryFolder) {
     const QString temp = folder.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     const QString title = QStringLiteral("full temp %1").arg(QCoreApplication::applicationPid());
-    Printer printer;
-    ASSERT_TRUE(printer.select(queue));
-    {
-        // A temporary folder that is not there.
-        const QString gone = folder.filePath(QStringLiteral("gone"));
-        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(gone));
-        EXPECT_EQ(printer.beginJob(title), JobStart::Failed);
-        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoTemporaryFile);
-        EXPECT_EQ(printer.lastFailure().folder, gone);
-        EXPECT_EQ(printer.lastFailure().printer, queue);
-        EXPECT_EQ(printer.lastErrorNumber(), ENOENT);
-    }
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
-    ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
     const QImage noise = noisePicture(QSize(200, 200), 7);
-    {
-        FileSizeLimit limit(20000);
-        printer.painter()->drawImage(QPoint(0, 200), noise);
-        EXPECT_FALSE(printer.newPage());
-        const PrinterFailure failure = printer.lastFailure();
-        EXPECT_EQ(failure.kind, PrinterFailure::Kind::TemporaryFileNotWritten);
-        EXPECT_EQ(failure.folder, temp);
-        EXPECT_EQ(failure.errorNumber, EFBIG);
-        EXPECT_FALSE(printer.endJob());
-        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::TemporaryFileNotWritten);
-        EXPECT_EQ(printer.lastFailure().folder, temp);
-        EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        printer.setNamedJobFiles(way.named);
+        {
+            // A temporary folder that is not there.
+            const QString gone = folder.filePath(QStringLiteral("gone"));
+            ScopedEnv tmpdir("TMPDIR", QFile::encodeName(gone));
+            EXPECT_EQ(printer.beginJob(title), JobStart::Failed);
+            EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoTemporaryFile);
+            EXPECT_EQ(printer.lastFailure().folder, gone);
+            EXPECT_EQ(printer.lastFailure().printer, queue);
+            EXPECT_EQ(printer.lastErrorNumber(), ENOENT);
+        }
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
+        {
+            FileSizeLimit limit(20000);
+            printer.painter()->drawImage(QPoint(0, 200), noise);
+            EXPECT_FALSE(printer.newPage());
+            const PrinterFailure failure = printer.lastFailure();
+            EXPECT_EQ(failure.kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+            EXPECT_EQ(failure.folder, temp);
+            EXPECT_EQ(failure.errorNumber, EFBIG);
+            EXPECT_FALSE(printer.endJob());
+            EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+            EXPECT_EQ(printer.lastFailure().folder, temp);
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
+        }
+        EXPECT_FALSE(lastError(printer).contains(QStringLiteral("zembrolat-job")))
+            << lastError(printer).toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(printer.lastJobId(), 0);
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
     }
-    EXPECT_FALSE(lastError(printer).contains(QStringLiteral("zembrolat-job")))
-        << lastError(printer).toStdString();
-    EXPECT_FALSE(printer.isPrinting());
-    EXPECT_EQ(printer.lastJobId(), 0);
-    EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 

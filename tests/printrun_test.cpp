@@ -11,6 +11,7 @@
 #include "sheet/printbitmap.h"
 #include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
 #include "sheet/qrcode.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -1296,6 +1298,65 @@ TEST_F(QueueOutput, MemoryRunningOutSendsTheQueueNothing) {
     EXPECT_FALSE(window.printer.isPrinting());
     EXPECT_FALSE(queueHasJobTitled(queue, title));
     EXPECT_EQ(folderEntries(temp), QStringList{});
+}
+
+// A run to a queue killed in the middle of drawing its job (by the user, a crash, a power cut)
+// leaves nothing in the temporary folder, where the system makes files without a name, and sends
+// the queue nothing.
+TEST_F(QueueOutput, AKilledRunLeavesNothingInTheTemporaryFolder) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    if (!unnamedFilesIn(temp)) GTEST_SKIP() << "this file system makes no files without a name";
+    // Numbered sheets over a background picture that no compression makes smaller: megabytes of
+    // it go out with the first page.
+    const QString background = path(QStringLiteral("background.png"));
+    ASSERT_TRUE(noisePicture(QSize(1000, 1000), 3).save(background));
+    ProjectData project;
+    project.printerName = queue;
+    project.dmOrientation = 1;
+    project.dmPaperSize = 9;
+    project.papermmx = 210;
+    project.papermmy = 297;
+    project.nPliegos = 1000;
+    project.imagePath = background;
+    ProjectLabel number;
+    number.type = ltSequential;
+    number.desde = 1;
+    number.hasta = 1000;
+    project.labels.push_back(number);
+    const QString title = QStringLiteral("killed-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(serializeProject(project));
+    }
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    run.setProcessEnvironment(env);
+    run.start(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    ASSERT_TRUE(run.waitForStarted());
+    const auto stop = qScopeGuard([&run] {
+        run.kill();
+        run.waitForFinished();
+    });
+    // Killed in the middle of writing the picture.
+    const QDeadlineTimer deadline(kWaitMs);
+    while (openFileSizeIn(run.processId(), temp) < 600 * 1024) {
+        ASSERT_EQ(run.state(), QProcess::Running) << "the run ended before it could be killed";
+        ASSERT_FALSE(deadline.hasExpired()) << "the run wrote too little";
+        QThread::msleep(20);
+    }
+    ::kill(pid_t(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished());
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
 // A temporary folder that fills up while a queue's job is drawn into it: the run names the
