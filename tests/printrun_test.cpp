@@ -374,6 +374,45 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
         << outOfRange.err.toStdString();
 }
 
+// The probe gives the program its paths as typed, as the window does: through a folder that is a
+// link, ".." leads where the system leads it, never where cleaning it as text would (s1/other,
+// which holds another project).
+TEST_F(PrintRunOutput, TheProbeGivesTheProgramThePathsAsTyped) {
+    for (const char* made : {"real/dir", "real/other", "s1/other"})
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromUtf8(made))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real/dir"), path(QStringLiteral("s1/linkdir"))));
+    writeProject(path(QStringLiteral("real/other/p.zbl")), numberedTickets(2));
+    ProjectSpec decoy = numberedTickets(2);
+    decoy.labels[0].desde = 700;
+    decoy.labels[0].hasta = 710;
+    writeProject(path(QStringLiteral("s1/other/p.zbl")), decoy);
+    const auto typed = [this](const char* name) {
+        return path(QStringLiteral("s1/linkdir/../other/") + QString::fromUtf8(name));
+    };
+    const QString values =
+        QStringLiteral("1\t0\t100\n1\t1\tTICKET-100\n2\t0\t110\n2\t1\tTICKET-110\n");
+
+    const ToolResult read = runTool(probe(), {QStringLiteral("values"), typed("p.zbl")});
+    ASSERT_TRUE(read.ok) << read.err.toStdString();
+    EXPECT_EQ(read.text(), values);
+
+    const ToolResult print = runTool(probe(), {QStringLiteral("print"), typed("p.zbl"),
+                                               QStringLiteral("--pdf"), typed("out.pdf")});
+    ASSERT_TRUE(print.ok) << print.err.toStdString();
+    EXPECT_EQ(pageTexts(path(QStringLiteral("real/other/out.pdf"))),
+              (QStringList{QStringLiteral("100"), QStringLiteral("110")}));
+
+    const ToolResult resave =
+        runTool(probe(), {QStringLiteral("resave"), typed("p.zbl"), typed("copy.zbl")});
+    ASSERT_TRUE(resave.ok) << resave.err.toStdString();
+    const ToolResult again =
+        runTool(probe(), {QStringLiteral("values"), path(QStringLiteral("real/other/copy.zbl"))});
+    EXPECT_EQ(again.text(), values) << again.err.toStdString();
+
+    EXPECT_EQ(folderEntries(path(QStringLiteral("s1/other"))),
+              QStringList{QStringLiteral("p.zbl")});
+}
+
 // An image or QR label whose list is empty has nothing to print: no page of the run carries a
 // symbol or a picture for it (the "void" text is a text label's), the first sheet or any later.
 TEST_F(PrintRunOutput, ImageAndQrLabelsWithoutItemsPrintNothingOnAnySheet) {
