@@ -1339,6 +1339,28 @@ TEST_F(QueueOutput, MemoryRunningOutSendsTheQueueNothing) {
     EXPECT_EQ(folderEntries(temp), QStringList{});
 }
 
+// The first sheet of a queue's run whose number cannot be written (a Roman numeral past the
+// largest there is) fails before the job is opened, which would send the queue a blank sheet: the
+// queue gets no job, and the run says why.
+TEST_F(QueueOutput, AFirstSheetThatCannotBeNumberedSendsTheQueueNoJob) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString title = QStringLiteral("unnumbered-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    ProjectSpec p = romanPastItsRange();
+    p.labels[0].desde = 4000000000;
+    p.labels[0].hasta = 4000000002;
+    writeProject(file, p);
+    const ToolResult run =
+        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.err.contains("Roman numeral out of range.")) << run.err.toStdString();
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+}
+
 // A run to a queue killed in the middle of drawing its job (by the user, a crash, a power cut)
 // leaves nothing in the temporary folder, where the system makes files without a name, and sends
 // the queue nothing.
