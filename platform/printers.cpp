@@ -2,6 +2,7 @@
 
 #include "platform/numconv.h"
 #include "platform/replacefile.h"
+#include "platform/userfolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +116,43 @@ void takeCupsFailure(PrinterFailure& failure, const QString& printer) {
             failure.cupsReason = Reason::NoSuchPrinter;
     }
     httpClose(http);
+}
+
+// A queue's job file, made in the temporary folder.
+struct JobFile {
+    int fd = -1;     // -1 when it could not be made
+    int error = 0;   // then the errno
+    QByteArray path; // the name CUPS reads it by
+    bool unnamed = false;
+};
+
+// Makes a queue's job file in folder (0600). Where the system allows, it has no name, so that a
+// run that is killed leaves nothing behind, and CUPS reads it through /proc; otherwise (or when
+// named is asked for) it has a name of its own there.
+JobFile makeJobFile(const QString& folder, bool named) {
+    JobFile file;
+    if (!named) {
+        file.fd =
+            ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (file.fd >= 0) {
+            file.path = "/proc/self/fd/" + QByteArray::number(file.fd);
+            if (::access(file.path.constData(), F_OK) == 0) {
+                file.unnamed = true;
+                return file;
+            }
+            ::close(file.fd);
+            file.fd = -1;
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            file.error = errno;
+            return file;
+        }
+    }
+    // A file system without unnamed files.
+    file.path =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
+    file.fd = ::mkostemps(file.path.data(), 4, O_CLOEXEC);
+    if (file.fd < 0) file.error = errno;
+    return file;
 }
 
 // The name a size typed by the user goes by, as Qt names a custom size.
@@ -594,40 +631,26 @@ JobStart Printer::beginJob(const QString& title) {
         named = presetPdfPath.isEmpty() ? prompt(suggestedPdfPath(title)) : presetPdfPath;
         if (named.isEmpty()) return JobStart::Cancelled;
         if (QFileInfo(named).suffix().isEmpty()) named += QStringLiteral(".pdf");
-        // The name as given: cleaning ".." as text would name another file where a folder on
-        // the way is a link.
-        const QString& file = named;
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
-            !S_ISDIR(st.st_mode)) {
-            // A device or a pipe takes the pages as they come; there is no file to keep.
-            fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) {
-                failure.errorNumber = errno;
-                failure.kind = PrinterFailure::Kind::FileNotWritten;
-                failure.file = named;
-                return JobStart::Failed;
-            }
-        } else {
-            // The pages go into a new file beside it, which takes its place once it is complete:
-            // until then the old file stays as it was.
-            replacement = std::make_unique<ReplacementFile>(file);
-            if (const int failed = replacement->open()) {
-                // The user's file may well be writable: a folder that takes no new file is
-                // named as such, and a new file that cannot have the old one's permissions.
-                const ReplacementFile::Step step = replacement->failedStep();
-                const bool noNewFile = step == ReplacementFile::Step::Create;
-                failure.kind = noNewFile ? PrinterFailure::Kind::NoNewFile
-                               : step == ReplacementFile::Step::Permissions
-                                   ? PrinterFailure::Kind::NoPermissions
-                                   : PrinterFailure::Kind::FileNotWritten;
-                failure.file = named;
-                if (noNewFile) failure.folder = replacement->folder();
-                failure.errorNumber = failed;
-                return JobStart::Failed;
-            }
-            fd = replacement->handle();
+        // The pages go into a new file beside it, which takes its place once it is complete:
+        // until then the old file stays as it was. It is named as given: cleaning ".." as text
+        // would name another file where a folder on the way is a link. A device or a pipe is
+        // refused before anything opens it, so nothing writes over a disk or waits for a reader.
+        replacement = std::make_unique<ReplacementFile>(named);
+        if (const int failed = replacement->open()) {
+            // The user's file may well be writable: a folder that takes no new file is named as
+            // such, and a new file that cannot have the old one's permissions.
+            const ReplacementFile::Step step = replacement->failedStep();
+            const bool noNewFile = step == ReplacementFile::Step::Create;
+            failure.kind = noNewFile ? PrinterFailure::Kind::NoNewFile
+                           : step == ReplacementFile::Step::Permissions
+                               ? PrinterFailure::Kind::NoPermissions
+                               : PrinterFailure::Kind::FileNotWritten;
+            failure.file = named;
+            if (noNewFile) failure.folder = replacement->folder();
+            failure.errorNumber = failed;
+            return JobStart::Failed;
         }
+        fd = replacement->handle();
     } else {
         // Ask the queue now: a job that cannot be sent should fail before any page is drawn.
         cups_dest_t* dest =
@@ -654,28 +677,27 @@ JobStart Printer::beginJob(const QString& title) {
         }
         // The job is drawn into a PDF file of our own (0600) and handed to CUPS at the end, so
         // that an aborted job never reaches the queue and a refused one is reported.
-        // Qt gives no temporary folder at all for a TMPDIR that is not there, which would put
-        // the file in the working folder: it is looked for where the variable says, and named.
-        QString tempFolder = QDir::tempPath();
-        if (tempFolder.isEmpty()) tempFolder = qEnvironmentVariable("TMPDIR");
-        QByteArray temporary = QFile::encodeName(
-            QDir(tempFolder).filePath(QStringLiteral("zembrolat-job-XXXXXX.pdf")));
-        fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
-        if (fd < 0) {
-            failure.errorNumber = errno;
+        const QString tempFolder = temporaryFolder();
+        JobFile file = makeJobFile(tempFolder, namedJobFiles);
+        if (file.fd < 0) {
+            failure.errorNumber = file.error;
             failure.kind = PrinterFailure::Kind::NoTemporaryFile;
             failure.printer = printerName;
             failure.folder = tempFolder;
             return JobStart::Failed;
         }
-        jobFile = temporary;
-        named = QFileInfo(QFile::decodeName(temporary)).absolutePath();
+        fd = file.fd;
+        jobFile = file.path;
+        if (file.unnamed) jobFileHandle = fd;
+        named = tempFolder;
     }
 
     jobName = named;
     jobTitle = title;
     // A new file beside the user's belongs to its replacement, which puts it in place.
-    jobOutput = std::make_unique<Output>(fd, !replacement);
+    // An unnamed job file lives as long as its descriptor, which the job keeps until CUPS has
+    // read it.
+    jobOutput = std::make_unique<Output>(fd, !replacement && jobFileHandle < 0);
     jobReplacement = std::move(replacement);
     jobDevice = std::make_unique<QPdfWriter>(jobOutput.get());
     jobDevice->setResolution(dpi);
@@ -789,7 +811,11 @@ void Printer::dropJob() {
     jobOutput.reset();
     // Only a file of ours, never the user's: the new file beside it, or a queue's temporary file.
     jobReplacement.reset();
-    if (!jobFile.isEmpty()) ::unlink(jobFile.constData());
+    if (jobFileHandle >= 0)
+        ::close(jobFileHandle);
+    else if (!jobFile.isEmpty())
+        ::unlink(jobFile.constData());
+    jobFileHandle = -1;
     jobFile.clear();
 }
 

@@ -221,7 +221,8 @@ public:
     void setFileNamePrompt(FileNamePrompt prompt);
 
     // Starts a job on the selected printer: Cancelled when the PDF file name was not given,
-    // Failed (see lastFailure) when the printer cannot take a job.
+    // Failed (see lastFailure) when the printer cannot take a job. A PDF file named where there
+    // is a device, a pipe or a folder fails here, before anything opens it.
     JobStart beginJob(const QString& title);
     bool isPrinting() const;
     // The job's painter, its origin on the printable area's corner, in printer pixels; nullptr
@@ -233,8 +234,7 @@ public:
     bool newPage();
     // Ends the job: a queue receives it now, a PDF file is complete. A PDF file is written beside
     // the file named (through its links) and takes that file's place, keeping its permissions,
-    // only once all of it is on the disk; until then a file that was there stays as it was (a
-    // device named is written into as the pages come). False
+    // only once all of it is on the disk; until then a file that was there stays as it was. False
     // (see lastFailure) when the job could not be finished or sent. What the engine throws while
     // finishing (memory running out) comes through, the job dropped.
     bool endJob();
@@ -253,6 +253,9 @@ public:
     // a job dropped), before the engine does. It may throw, as the engine does when memory runs
     // out.
     void setPageOutputHook(std::function<void()> hook) { pageOutputHook = std::move(hook); }
+    // Tests: a queue's job file gets a name in the temporary folder, as on a file system that
+    // makes no unnamed files.
+    void setNamedJobFiles(bool named) { namedJobFiles = named; }
     // Tests: the room the job's file gathers the engine's writes in (bytes); 0 without a job.
     qsizetype outputRoom() const;
 
@@ -290,8 +293,12 @@ private:
     std::unique_ptr<QPainter> jobPainter;
     // The new file beside the user's that takes its place once it is complete.
     std::unique_ptr<ReplacementFile> jobReplacement;
-    // A queue's temporary file, as the system names it.
+    // A queue's job file, as CUPS is to read it.
     QByteArray jobFile;
+    // The descriptor of a queue's job file that has no name, which the file lives as long as;
+    // -1 for a file with a name.
+    int jobFileHandle = -1;
+    bool namedJobFiles = false;
     // Where the job is written, as a failure names it: the user's file, or for a queue the
     // temporary folder (its file there is the program's own business).
     QString jobName;

@@ -1,15 +1,18 @@
 #include "platform/rasterizer.h"
 
 #include "platform/errortext.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -33,13 +36,24 @@ QString lastLine(const QByteArray& text) {
 
 } // namespace
 
+// A conversion's own folder, which goes with all it holds.
+class ConvertedPage::Folder {
+public:
+    explicit Folder(QString path) : path(std::move(path)) {}
+    ~Folder() { QDir(path).removeRecursively(); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    const QString path;
+};
+
 ConvertedPage::ConvertedPage() = default;
 ConvertedPage::ConvertedPage(ConvertedPage&&) noexcept = default;
 ConvertedPage& ConvertedPage::operator=(ConvertedPage&&) noexcept = default;
 ConvertedPage::~ConvertedPage() = default;
 
 QString ConvertedPage::folderPath() const {
-    return folder ? folder->path() : QString();
+    return folder ? folder->path : QString();
 }
 
 ConvertedPage convertPdfToPng(const QString& document, const std::function<void()>& whileWaiting,
@@ -51,20 +65,20 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
         return page;
     }
 
-    // Each conversion has a folder of its own, so two loads that overlap (one started from the
-    // other's wait) never share a file, and nobody else can read or plant the page.
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zbl-XXXXXX"));
-    if (!folder->isValid()) {
-        page.startError = errorNumberOfText(folder->errorString());
+    // Each conversion has a folder of its own (0700), so two loads that overlap (one started
+    // from the other's wait) never share a file, and nobody else can read or plant the page.
+    QByteArray made = QFile::encodeName(temporaryFolder() + QStringLiteral("/zbl-XXXXXX"));
+    if (!::mkdtemp(made.data())) {
+        page.startError = errno;
         return page;
     }
-    page.folder = std::move(folder);
+    page.folder = std::make_unique<ConvertedPage::Folder>(QFile::decodeName(made));
 
     // The output is named relative to the folder: mutool expands "%d" in an output path, and the
     // temporary folder's path is not ours to choose.
     const QString pngName = QStringLiteral("page.png");
     QProcess process;
-    process.setWorkingDirectory(page.folder->path());
+    process.setWorkingDirectory(page.folder->path);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     // What the tool says is read as it comes (the wait below delivers it), keeping only its end.
@@ -96,7 +110,7 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
     }
     keepTail(errorTail, process.readAllStandardError());
     page.outcome = ConvertedPage::Outcome::Finished;
-    page.pngPath = QDir(page.folder->path()).filePath(pngName);
+    page.pngPath = QDir(page.folder->path).filePath(pngName);
     page.toolFailed = process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
     page.errorLine = lastLine(errorTail);
     return page;

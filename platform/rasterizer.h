@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryDir;
-
 // The first page of a PDF or XPS document, drawn as a PNG file at 300 dpi by MuPDF's command-line
 // tool (`mutool draw`, found on PATH). The PNG lives in a private folder (mode 0700) made for this
 // one conversion; the folder and the file go away with this object.
@@ -41,7 +39,8 @@ public:
 private:
     friend ConvertedPage convertPdfToPng(const QString&, const std::function<void()>&,
                                          std::chrono::milliseconds);
-    std::unique_ptr<QTemporaryDir> folder;
+    class Folder;
+    std::unique_ptr<Folder> folder;
 };
 
 inline constexpr std::chrono::milliseconds rasterizerTimeLimit{120000};

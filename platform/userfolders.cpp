@@ -38,3 +38,10 @@ int makeFolderPath(const QString& folder, QString* failedFolder) {
         if (end < 0) return 0;
     }
 }
+
+QString temporaryFolder() {
+    const QString folder = QDir::tempPath();
+    if (!folder.isEmpty()) return folder;
+    const QString named = qEnvironmentVariable("TMPDIR");
+    return named.isEmpty() ? QStringLiteral("/tmp") : named;
+}

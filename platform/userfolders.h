@@ -11,3 +11,8 @@ QString getLocalAppDataFolder();
 // not be made (a file standing where a folder should be gives ENOTDIR), with that folder in
 // failedFolder when it is not null.
 int makeFolderPath(const QString& folder, QString* failedFolder = nullptr);
+
+// The folder for the program's temporary files: Qt's, or the one TMPDIR names when Qt gives none
+// (a TMPDIR that is not there), so that such a file is looked for where the variable says, and
+// named, rather than made in the working folder or in "/".
+QString temporaryFolder();

@@ -328,11 +328,15 @@ TEST(LoadImageFile, DocumentWithAwkwardNameConverts) {
 }
 
 // A converter that cannot be started names the document and the system's reason, in the
-// interface language where the reason has a text of the program's.
+// interface language where the reason has a text of the program's. A temporary folder that is
+// not there (TMPDIR names one that is gone, and Qt gives no temporary folder at all) is where the
+// conversion's own folder cannot be made: it is made nowhere else, not in "/", and the converter
+// is not started.
 TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
     QTemporaryDir bin;
     ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     const QString document = imagePath(QStringLiteral("rect.pdf"));
+    const QString gone = bin.filePath(QStringLiteral("gone"));
     const bool savedLanguage = uiSpanish;
     const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
     const struct {
@@ -340,6 +344,7 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
         const char* script; // nullptr: no mutool on PATH
         bool spanish;
         QString reason;
+        bool noTemporaryFolder = false;
     } cases[] = {
         {"no mutool", nullptr, false, QStringLiteral("No such file or directory")},
         {"no mutool, in Spanish", nullptr, true,
@@ -348,10 +353,14 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
          QStringLiteral("No such file or directory")},
         {"a mutool that cannot be run, in Spanish", "#!/nonexistent/interpreter\n", true,
          QStringLiteral("No existe el archivo o el directorio")},
+        {"no temporary folder, in Spanish", "#!/bin/sh\npwd > \"$0.ran\"\n", true,
+         QStringLiteral("No existe el archivo o el directorio"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         uiSpanish = c.spanish;
+        std::optional<ScopedEnv> tmpdir;
+        if (c.noTemporaryFolder) tmpdir.emplace("TMPDIR", QFile::encodeName(gone));
         QFile::remove(bin.filePath(QStringLiteral("mutool")));
         if (c.script) {
             QFile tool(bin.filePath(QStringLiteral("mutool")));
@@ -366,6 +375,9 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
         const QString named = langText(181) + QLatin1Char('"') + document + QStringLiteral("\"\n");
         ASSERT_TRUE(result.message.startsWith(named)) << result.message.toStdString();
         EXPECT_EQ(result.message.mid(named.size()), c.reason);
+        EXPECT_FALSE(QFile::exists(bin.filePath(QStringLiteral("mutool.ran"))))
+            << "the converter ran in "
+            << readText(bin.filePath(QStringLiteral("mutool.ran"))).toStdString();
         EXPECT_TRUE(host.rulerTimer);
         EXPECT_TRUE(host.pageControl);
     }

@@ -2,6 +2,7 @@
 #include "platform/replacefile.h"
 #include "sheet/printerpaper.h"
 #include "sheet/printmessages.h"
+#include "sheet/strings.h"
 #include "tests/testutil.h"
 
 #include <QCoreApplication>
@@ -25,10 +26,13 @@
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -470,64 +474,72 @@ TEST_F(NoCups, AbortedAndFailedPdfJobsLeaveNoFile) {
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
-// A device or a pipe named as the PDF file is no file to put a new one in the place of: the job is
-// written into it as the pages come, and a write it refuses fails the job with the system's
-// reason. A pipe of the test's own, read here.
-TEST_F(NoCups, APipeNamedAsTheFileTakesThePagesAsTheyCome) {
+// A pipe or a device named as the PDF file is no file to put a new one in the place of, and what
+// went into it would be kept nowhere, or written over a disk: the job is refused before it
+// starts, in the interface's words, and nothing opens what is there, so nothing waits for a
+// reader of a pipe. Pipes of the test's own, and a device node made here (as root) with a number
+// no driver answers for.
+TEST_F(NoCups, APipeOrADeviceNamedAsTheFileIsRefusedBeforeTheJobStarts) {
     const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
     const QByteArray pipeName = QFile::encodeName(pipe);
     ASSERT_EQ(::mkfifo(pipeName.constData(), 0600), 0);
-    // What is waiting in the pipe, without waiting for more.
-    const auto readWaiting = [](int fd) {
-        QByteArray bytes;
-        char buffer[4096];
-        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-        return bytes;
+    const QString link = folder.filePath(QStringLiteral("disk.pdf"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    // Major 60 is kept for local use, never given to a driver.
+    const QString device = folder.filePath(QStringLiteral("device.pdf"));
+    const int deviceError =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(60, 0)) == 0 ? 0
+                                                                                            : errno;
+    const QStringList entries = folderEntries(folder.path());
+    const struct {
+        const char* what;
+        QString named;
+        bool reader; // a reader waits on the pipe
+        mode_t type;
+    } cases[] = {
+        {"a pipe nobody reads", pipe, false, S_IFIFO},
+        {"a pipe with a reader", pipe, true, S_IFIFO},
+        {"a link to a pipe", link, false, S_IFIFO},
+        {"a device", device, false, S_IFCHR},
     };
     Printer printer;
     ASSERT_TRUE(printer.select(pdfPrinterName()));
-    printer.setPdfOutputPath(pipe);
-    for (const bool readerStays : {false, true}) {
-        SCOPED_TRACE(readerStays ? "read to its end" : "its reader gone");
-        // Open before the job opens the pipe, which would wait for a reader.
-        int reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        const auto closeReader = qScopeGuard([&reader] {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type == S_IFCHR && deviceError != 0) {
+            std::printf("no device node can be made here: %s\n", std::strerror(deviceError));
+            continue;
+        }
+        int reader = -1;
+        if (c.reader) {
+            reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const auto closeReader = qScopeGuard([reader] {
             if (reader >= 0) ::close(reader);
         });
-        ASSERT_EQ(printer.beginJob(QStringLiteral("pipe")), JobStart::Started)
-            << lastError(printer).toStdString();
-        printer.painter()->drawLine(0, 0, 300, 300);
-        ASSERT_TRUE(printer.newPage()) << lastError(printer).toStdString();
-        QByteArray received = readWaiting(reader);
-        EXPECT_TRUE(received.startsWith("%PDF-")) << "nothing came with the first page";
-        printer.painter()->drawLine(300, 0, 0, 300);
-        if (readerStays) {
-            ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
-            received += readWaiting(reader);
-            const QString copy = folder.filePath(QStringLiteral("received/job.pdf"));
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
-            QFile file(copy);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(received) == received.size());
-            file.close();
-            EXPECT_EQ(pdfPageCount(copy), 2);
-        } else {
-            // Written into with no reader, the pipe refuses (EPIPE): the process ignores the
-            // pipe's signal, as libcups leaves it once the printers have been asked for.
-            ::close(std::exchange(reader, -1));
-            EXPECT_FALSE(printer.endJob());
-            EXPECT_EQ(printer.lastErrorNumber(), EPIPE) << lastError(printer).toStdString();
-            EXPECT_TRUE(lastError(printer).contains(pipe)) << lastError(printer).toStdString();
+        printer.setPdfOutputPath(c.named);
+        const WriteWatch watch(c.named);
+        PipeReaderLater later(pipe, kWaitMs);
+        EXPECT_EQ(printer.beginJob(QStringLiteral("x")), JobStart::Failed);
+        EXPECT_FALSE(later.letGo()) << "the job waited for a reader of the pipe";
+        if (printer.isPrinting()) printer.abortJob();
+        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::FileNotWritten);
+        EXPECT_EQ(printer.lastErrorNumber(), kNotARegularFile);
+        EXPECT_TRUE(lastError(printer).contains(c.named)) << lastError(printer).toStdString();
+        EXPECT_TRUE(lastError(printer).contains(langText(165))) << lastError(printer).toStdString();
+        EXPECT_EQ(printer.painter(), nullptr);
+        // Nothing was written into it, and it is still what it was, with nothing beside it.
+        ASSERT_TRUE(watch.watching());
+        EXPECT_FALSE(watch.written());
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe got something";
         }
-        EXPECT_FALSE(printer.isPrinting());
-        // The pipe is still the pipe, with nothing beside it.
         struct stat st {};
-        ASSERT_EQ(::lstat(pipeName.constData(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        QStringList entries = folderEntries(folder.path());
-        entries.removeAll(QStringLiteral("received"));
-        EXPECT_EQ(entries, QStringList{QStringLiteral("pipe.pdf")});
+        ASSERT_EQ(::stat(QFile::encodeName(c.named).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(folderEntries(folder.path()), entries);
     }
 }
 
@@ -1404,28 +1416,48 @@ TEST_F(PrivateCups, TheQueueMakesTheCopiesCollatedOrNot) {
     }
 }
 
-// A queue's job is drawn into a file of the temporary folder, which goes once the queue has the
-// job.
+// The two ways a queue's job file is made: without a name where the system allows, or with one
+// in the temporary folder, as on a file system that makes no unnamed files.
+const struct JobFileWay {
+    const char* name;
+    bool named;
+} kJobFileWays[] = {{"unnamed job file", false}, {"named job file", true}};
+
+// Whether this process has a file open in folder.
+bool fileOpenIn(const QString& folder) {
+    return openFileSizeIn(QCoreApplication::applicationPid(), folder) >= 0;
+}
+
+// A queue's job is drawn into a file of the temporary folder, which has no name there where the
+// system allows, and goes once the queue has the job.
 TEST_F(PrivateCups, AJobSentToTheQueueLeavesNothingInTheTemporaryFolder) {
     const QString output = QueueOutputLock::outputPath();
     ASSERT_FALSE(output.isEmpty()) << "ZBL_CUPS_OUTPUT names the file the queue writes";
     QueueOutputLock lock;
     ASSERT_TRUE(lock.locked);
-    QFile::remove(output);
     const QString temp = folder.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
 
-    Printer printer;
-    ASSERT_TRUE(printer.select(queue));
-    ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
-        << lastError(printer).toStdString();
-    EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
-    printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
-    ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
-    EXPECT_EQ(folderEntries(temp), QStringList{});
-    ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(pdfPageCount(output), 1);
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(output);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        printer.setNamedJobFiles(way.named);
+        ASSERT_EQ(printer.beginJob(QStringLiteral("sent")), JobStart::Started)
+            << lastError(printer).toStdString();
+        EXPECT_TRUE(fileOpenIn(temp)) << "the job's file is in the temporary folder";
+        EXPECT_EQ(folderEntries(temp).size(), way.named || !unnamedFilesIn(temp) ? 1 : 0);
+        printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+        ASSERT_TRUE(printer.newPage());
+        printer.painter()->fillRect(QRect(0, 0, 300, 300), Qt::black);
+        ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
+        ASSERT_EQ(waitForJob(printer.lastJobId()), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(pdfPageCount(output), 2);
+    }
 }
 
 TEST_F(PrivateCups, AnAbortedJobNeverReachesTheQueue) {
@@ -1450,24 +1482,31 @@ TEST_F(PrivateCups, AJobWhoseEngineRunsOutOfMemoryLeavesNoTemporaryFile) {
     const auto outOfMemory = [] { throw std::bad_alloc(); };
     const QString title =
         QStringLiteral("out of memory %1").arg(QCoreApplication::applicationPid());
-    {
-        Printer printer;
-        ASSERT_TRUE(printer.select(queue));
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
-        EXPECT_EQ(folderEntries(temp).size(), 1) << "the job's file is in the temporary folder";
-        printer.painter()->drawLine(0, 0, 300, 300);
-        printer.setPageOutputHook(outOfMemory);
-        EXPECT_THROW(printer.newPage(), std::bad_alloc);
-        EXPECT_NO_THROW(printer.abortJob());
-        EXPECT_FALSE(printer.isPrinting());
-        EXPECT_EQ(printer.lastJobId(), 0);
-        EXPECT_EQ(folderEntries(temp), QStringList{});
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        {
+            Printer printer;
+            ASSERT_TRUE(printer.select(queue));
+            printer.setNamedJobFiles(way.named);
+            ASSERT_EQ(printer.beginJob(title), JobStart::Started)
+                << lastError(printer).toStdString();
+            EXPECT_TRUE(fileOpenIn(temp)) << "the job's file is in the temporary folder";
+            printer.painter()->drawLine(0, 0, 300, 300);
+            printer.setPageOutputHook(outOfMemory);
+            EXPECT_THROW(printer.newPage(), std::bad_alloc);
+            EXPECT_NO_THROW(printer.abortJob());
+            EXPECT_FALSE(printer.isPrinting());
+            EXPECT_EQ(printer.lastJobId(), 0);
+            EXPECT_EQ(folderEntries(temp), QStringList{});
+            EXPECT_FALSE(fileOpenIn(temp));
 
-        printer.setPageOutputHook({});
-        ASSERT_EQ(printer.beginJob(title), JobStart::Started);
-        printer.setPageOutputHook(outOfMemory);
+            printer.setPageOutputHook({});
+            ASSERT_EQ(printer.beginJob(title), JobStart::Started);
+            printer.setPageOutputHook(outOfMemory);
+        }
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
     }
-    EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
@@ -1497,39 +1536,44 @@ TEST_F(PrivateCups, AFailureOfTheJobsFileNamesTheTemporaryFolder) {
     const QString temp = folder.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     const QString title = QStringLiteral("full temp %1").arg(QCoreApplication::applicationPid());
-    Printer printer;
-    ASSERT_TRUE(printer.select(queue));
-    {
-        // A temporary folder that is not there.
-        const QString gone = folder.filePath(QStringLiteral("gone"));
-        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(gone));
-        EXPECT_EQ(printer.beginJob(title), JobStart::Failed);
-        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoTemporaryFile);
-        EXPECT_EQ(printer.lastFailure().folder, gone);
-        EXPECT_EQ(printer.lastFailure().printer, queue);
-        EXPECT_EQ(printer.lastErrorNumber(), ENOENT);
-    }
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
-    ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
     const QImage noise = noisePicture(QSize(200, 200), 7);
-    {
-        FileSizeLimit limit(20000);
-        printer.painter()->drawImage(QPoint(0, 200), noise);
-        EXPECT_FALSE(printer.newPage());
-        const PrinterFailure failure = printer.lastFailure();
-        EXPECT_EQ(failure.kind, PrinterFailure::Kind::TemporaryFileNotWritten);
-        EXPECT_EQ(failure.folder, temp);
-        EXPECT_EQ(failure.errorNumber, EFBIG);
-        EXPECT_FALSE(printer.endJob());
-        EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::TemporaryFileNotWritten);
-        EXPECT_EQ(printer.lastFailure().folder, temp);
-        EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
+    for (const JobFileWay& way : kJobFileWays) {
+        SCOPED_TRACE(way.name);
+        Printer printer;
+        ASSERT_TRUE(printer.select(queue));
+        printer.setNamedJobFiles(way.named);
+        {
+            // A temporary folder that is not there.
+            const QString gone = folder.filePath(QStringLiteral("gone"));
+            ScopedEnv tmpdir("TMPDIR", QFile::encodeName(gone));
+            EXPECT_EQ(printer.beginJob(title), JobStart::Failed);
+            EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoTemporaryFile);
+            EXPECT_EQ(printer.lastFailure().folder, gone);
+            EXPECT_EQ(printer.lastFailure().printer, queue);
+            EXPECT_EQ(printer.lastErrorNumber(), ENOENT);
+        }
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+        ASSERT_EQ(printer.beginJob(title), JobStart::Started) << lastError(printer).toStdString();
+        {
+            FileSizeLimit limit(20000);
+            printer.painter()->drawImage(QPoint(0, 200), noise);
+            EXPECT_FALSE(printer.newPage());
+            const PrinterFailure failure = printer.lastFailure();
+            EXPECT_EQ(failure.kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+            EXPECT_EQ(failure.folder, temp);
+            EXPECT_EQ(failure.errorNumber, EFBIG);
+            EXPECT_FALSE(printer.endJob());
+            EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::TemporaryFileNotWritten);
+            EXPECT_EQ(printer.lastFailure().folder, temp);
+            EXPECT_EQ(printer.lastErrorNumber(), EFBIG);
+        }
+        EXPECT_FALSE(lastError(printer).contains(QStringLiteral("zembrolat-job")))
+            << lastError(printer).toStdString();
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(printer.lastJobId(), 0);
+        EXPECT_EQ(folderEntries(temp), QStringList{});
+        EXPECT_FALSE(fileOpenIn(temp));
     }
-    EXPECT_FALSE(lastError(printer).contains(QStringLiteral("zembrolat-job")))
-        << lastError(printer).toStdString();
-    EXPECT_FALSE(printer.isPrinting());
-    EXPECT_EQ(printer.lastJobId(), 0);
-    EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 

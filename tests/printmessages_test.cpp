@@ -238,6 +238,7 @@ TEST(CupsReasons, TheCommonStatusesHaveWordsOfTheirOwn) {
         {0x0403, Reason::NotAllowed},          // client-error-not-authorized
         {0x1000, Reason::NotAllowed},          // cups-authentication-canceled
         {0x0506, Reason::NotAcceptingJobs},    // server-error-not-accepting-jobs
+        {0x050A, Reason::NotAcceptingJobs},    // server-error-printer-is-deactivated
         {0x0500, Reason::Other},               // server-error-internal-error
         {0x040A, Reason::Other},               // client-error-document-format-not-supported
     };

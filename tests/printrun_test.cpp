@@ -11,6 +11,7 @@
 #include "sheet/printbitmap.h"
 #include "sheet/printersetupdialog.h"
 #include "sheet/printstate.h"
+#include "sheet/projectfile.h"
 #include "sheet/qrcode.h"
 #include "sheet/strings.h"
 #include "tests/scriptedprompter.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -372,6 +374,45 @@ TEST_F(PrintRunOutput, TheProbeGivesTheValuesOfEverySheetAndResavesTheFile) {
         << outOfRange.err.toStdString();
 }
 
+// The probe gives the program its paths as typed, as the window does: through a folder that is a
+// link, ".." leads where the system leads it, never where cleaning it as text would (s1/other,
+// which holds another project).
+TEST_F(PrintRunOutput, TheProbeGivesTheProgramThePathsAsTyped) {
+    for (const char* made : {"real/dir", "real/other", "s1/other"})
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromUtf8(made))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real/dir"), path(QStringLiteral("s1/linkdir"))));
+    writeProject(path(QStringLiteral("real/other/p.zbl")), numberedTickets(2));
+    ProjectSpec decoy = numberedTickets(2);
+    decoy.labels[0].desde = 700;
+    decoy.labels[0].hasta = 710;
+    writeProject(path(QStringLiteral("s1/other/p.zbl")), decoy);
+    const auto typed = [this](const char* name) {
+        return path(QStringLiteral("s1/linkdir/../other/") + QString::fromUtf8(name));
+    };
+    const QString values =
+        QStringLiteral("1\t0\t100\n1\t1\tTICKET-100\n2\t0\t110\n2\t1\tTICKET-110\n");
+
+    const ToolResult read = runTool(probe(), {QStringLiteral("values"), typed("p.zbl")});
+    ASSERT_TRUE(read.ok) << read.err.toStdString();
+    EXPECT_EQ(read.text(), values);
+
+    const ToolResult print = runTool(probe(), {QStringLiteral("print"), typed("p.zbl"),
+                                               QStringLiteral("--pdf"), typed("out.pdf")});
+    ASSERT_TRUE(print.ok) << print.err.toStdString();
+    EXPECT_EQ(pageTexts(path(QStringLiteral("real/other/out.pdf"))),
+              (QStringList{QStringLiteral("100"), QStringLiteral("110")}));
+
+    const ToolResult resave =
+        runTool(probe(), {QStringLiteral("resave"), typed("p.zbl"), typed("copy.zbl")});
+    ASSERT_TRUE(resave.ok) << resave.err.toStdString();
+    const ToolResult again =
+        runTool(probe(), {QStringLiteral("values"), path(QStringLiteral("real/other/copy.zbl"))});
+    EXPECT_EQ(again.text(), values) << again.err.toStdString();
+
+    EXPECT_EQ(folderEntries(path(QStringLiteral("s1/other"))),
+              QStringList{QStringLiteral("p.zbl")});
+}
+
 // An image or QR label whose list is empty has nothing to print: no page of the run carries a
 // symbol or a picture for it (the "void" text is a text label's), the first sheet or any later.
 TEST_F(PrintRunOutput, ImageAndQrLabelsWithoutItemsPrintNothingOnAnySheet) {
@@ -659,14 +700,18 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     const QString file = path(QStringLiteral("tickets.zbl"));
     writeProject(file, numberedTickets(3));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
+    const QString pipe = path(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const struct {
         const char* what;
         QString pdf;
         unsigned long sizeLimit; // 0: none
+        QString reason;          // the reason the message gives, when the test knows it
     } cases[] = {
-        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0},
-        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0},
-        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500},
+        {"a folder that does not exist", path(QStringLiteral("no/such/folder/out.pdf")), 0, {}},
+        {"a path that is a folder", path(QStringLiteral("folder.pdf")), 0, {}},
+        {"a file that may not grow, as on a full disk", path(QStringLiteral("full.pdf")), 500, {}},
+        {"a pipe nobody reads", pipe, 0, langText(165)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -675,9 +720,13 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         {
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            PipeReaderLater later(pipe, kWaitMs);
             window.printSheets(1, 3, 1, true);
+            EXPECT_FALSE(later.letGo()) << "the run waited for a reader of the pipe";
         }
         ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_TRUE(prompt.messages[0].text.contains(c.reason))
+            << prompt.messages[0].text.toStdString();
         const QString start = langText(95) + QLatin1Char('\n') +
                               QStringLiteral("The file \"%1\" could not be written.")
                                   .arg(QDir::toNativeSeparators(c.pdf));
@@ -690,7 +739,8 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsReportedAsAFailure) {
         EXPECT_FALSE(window.ui->PProgress->isVisible());
         EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
         EXPECT_EQ(folderEntries(folder.path()),
-                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("tickets.zbl")}));
+                  (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("pipe.pdf"),
+                               QStringLiteral("tickets.zbl")}));
     }
 }
 
@@ -1470,6 +1520,87 @@ TEST_F(QueueOutput, ACommandThatEndsTheRunMidSheetLetsTheSheetFinish) {
         EXPECT_TRUE(commandDone());
         EXPECT_FALSE(cancelPrinting);
     }
+}
+
+// The first sheet of a queue's run whose number cannot be written (a Roman numeral past the
+// largest there is) fails before the job is opened, which would send the queue a blank sheet: the
+// queue gets no job, and the run says why.
+TEST_F(QueueOutput, AFirstSheetThatCannotBeNumberedSendsTheQueueNoJob) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString title = QStringLiteral("unnumbered-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    ProjectSpec p = romanPastItsRange();
+    p.labels[0].desde = 4000000000;
+    p.labels[0].hasta = 4000000002;
+    writeProject(file, p);
+    const ToolResult run =
+        runTool(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.err.contains("Roman numeral out of range.")) << run.err.toStdString();
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+}
+
+// A run to a queue killed in the middle of drawing its job (by the user, a crash, a power cut)
+// leaves nothing in the temporary folder, where the system makes files without a name, and sends
+// the queue nothing.
+TEST_F(QueueOutput, AKilledRunLeavesNothingInTheTemporaryFolder) {
+    const QString temp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    if (!unnamedFilesIn(temp)) GTEST_SKIP() << "this file system makes no files without a name";
+    // Numbered sheets over a background picture that no compression makes smaller: megabytes of
+    // it go out with the first page.
+    const QString background = path(QStringLiteral("background.png"));
+    ASSERT_TRUE(noisePicture(QSize(1000, 1000), 3).save(background));
+    ProjectData project;
+    project.printerName = queue;
+    project.dmOrientation = 1;
+    project.dmPaperSize = 9;
+    project.papermmx = 210;
+    project.papermmy = 297;
+    project.nPliegos = 1000;
+    project.imagePath = background;
+    ProjectLabel number;
+    number.type = ltSequential;
+    number.desde = 1;
+    number.hasta = 1000;
+    project.labels.push_back(number);
+    const QString title = QStringLiteral("killed-%1").arg(QCoreApplication::applicationPid());
+    const QString file = path(title + QStringLiteral(".zbl"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(serializeProject(project));
+    }
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    run.setProcessEnvironment(env);
+    run.start(probe(), {QStringLiteral("print"), file, QStringLiteral("--printer"), queue});
+    ASSERT_TRUE(run.waitForStarted());
+    const auto stop = qScopeGuard([&run] {
+        run.kill();
+        run.waitForFinished();
+    });
+    // Killed in the middle of writing the picture.
+    const QDeadlineTimer deadline(kWaitMs);
+    while (openFileSizeIn(run.processId(), temp) < 600 * 1024) {
+        ASSERT_EQ(run.state(), QProcess::Running) << "the run ended before it could be killed";
+        ASSERT_FALSE(deadline.hasExpired()) << "the run wrote too little";
+        QThread::msleep(20);
+    }
+    ::kill(pid_t(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished());
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(folderEntries(temp), QStringList{});
+    EXPECT_FALSE(queueHasJobTitled(queue, title));
 }
 
 // A temporary folder that fills up while a queue's job is drawn into it: the run names the

@@ -1399,4 +1399,51 @@ TEST(LinkLoop, SavingOrPrintingOntoItSaysWhyInTheInterfaceLanguage) {
     }
 }
 
+// Where no new file can be made, the save names the folder where the system would make it: the
+// real folder a link to the project lies in, not the link's own, and a folder that is not there.
+TEST_F(SaveFailure, TheFolderWhereNoNewFileCanBeMadeIsTheRealOne) {
+    // The test's folder is private to its owner; the one saving must reach the project.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    const QString links = folder.filePath(QStringLiteral("links"));
+    const QString gone = folder.filePath(QStringLiteral("gone"));
+    const QByteArray oldBytes = exampleBytes();
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(links));
+    ASSERT_TRUE(writeBytes(locked + QStringLiteral("/raffle.zbl"), oldBytes));
+    // Anybody may write the file itself.
+    ASSERT_EQ(chmod(QFile::encodeName(locked + QStringLiteral("/raffle.zbl")).constData(), 0666),
+              0);
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../locked/raffle.zbl"), links + QStringLiteral("/raffle.zbl")));
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
+    const struct {
+        const char* what;
+        QString path;
+        std::optional<QByteArray> oldBytes;
+        QString named; // the folder the message names
+        QString reason;
+    } cases[] = {
+        {"a link into a folder that takes no new file", links + QStringLiteral("/raffle.zbl"),
+         oldBytes, locked, QStringLiteral("Permission denied")},
+        {"a folder that is not there", gone + QStringLiteral("/raffle.zbl"), std::nullopt, gone,
+         QStringLiteral("No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uncaught.clear();
+        const QStringList before = folderEntries(QFileInfo(c.path).absolutePath());
+        TFZembrolat window;
+        makeDocument(window, c.path, Size::Small);
+        {
+            const AsAnotherUser other;
+            window.ui->Guardar1->trigger();
+        }
+        expectFailedSave(window, c.path, c.oldBytes, before,
+                         {langText(179) + c.named + QLatin1Char('\n'), c.reason});
+        EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("raffle.zbl")});
+    }
+}
+
 } // namespace

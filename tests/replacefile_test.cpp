@@ -519,28 +519,6 @@ TEST_F(Replacing, AFolderReachedThroughALinkIsWrittenIn) {
     }
 }
 
-// Whether the folder's file system makes files without a name.
-bool unnamedFilesIn(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-// The size of the largest file that process pid has open in folder; -1 when it has none there.
-qint64 openFileSizeIn(qint64 pid, const QString& folder) {
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    qint64 largest = -1;
-    for (const QString& fd : folderEntries(fds)) {
-        const QString open = fds + QLatin1Char('/') + fd;
-        if (!QFile::symLinkTarget(open).startsWith(folder + QLatin1Char('/'))) continue;
-        struct stat st {};
-        if (::stat(QFile::encodeName(open).constData(), &st) == 0)
-            largest = std::max<qint64>(largest, st.st_size);
-    }
-    return largest;
-}
-
 // A print run killed in the middle of writing its PDF file (by the user, a crash, a power cut)
 // leaves the old file as it was and nothing beside it.
 TEST_F(Replacing, AKilledPrintRunLeavesNothingBeside) {

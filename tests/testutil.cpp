@@ -18,15 +18,19 @@
 #include <QWidget>
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <grp.h>
+#include <utility>
 
 FakeLabelHost::FakeLabelHost(int px, int mm)
     : panel(std::make_unique<QWidget>()), widthPx(px), widthMm(mm) {
@@ -79,6 +83,50 @@ bool WriteWatch::written() const {
     alignas(inotify_event) char events[4096];
     // Every event asked for is a write.
     return ::read(fd, events, sizeof events) > 0;
+}
+
+PipeReaderLater::PipeReaderLater(const QString& pipe, int timeoutMs)
+    : waiter([this, name = QFile::encodeName(pipe), timeoutMs] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return goneBefore; }))
+              reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      }) {}
+
+PipeReaderLater::~PipeReaderLater() {
+    letGo();
+}
+
+bool PipeReaderLater::letGo() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        goneBefore = true;
+    }
+    done.notify_all();
+    if (waiter.joinable()) waiter.join();
+    const bool came = reader >= 0;
+    if (came) ::close(std::exchange(reader, -1));
+    return came;
+}
+
+bool unnamedFilesIn(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+qint64 openFileSizeIn(qint64 pid, const QString& folder) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    qint64 largest = -1;
+    for (const QString& fd : folderEntries(fds)) {
+        const QString open = fds + QLatin1Char('/') + fd;
+        if (!QFile::symLinkTarget(open).startsWith(folder + QLatin1Char('/'))) continue;
+        struct stat st {};
+        if (::stat(QFile::encodeName(open).constData(), &st) == 0)
+            largest = std::max<qint64>(largest, st.st_size);
+    }
+    return largest;
 }
 
 QStringList folderEntries(const QString& folder) {

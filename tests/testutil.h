@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <locale.h>
@@ -100,6 +103,31 @@ private:
     int fd = -1;
     int watch = -1;
 };
+
+// Opens a pipe for reading once timeoutMs have passed, unless let go before: whatever waits for
+// a reader of the pipe then stops waiting, so that a test that would wait for ever fails instead.
+class PipeReaderLater {
+public:
+    PipeReaderLater(const QString& pipe, int timeoutMs);
+    ~PipeReaderLater();
+    PipeReaderLater(const PipeReaderLater&) = delete;
+    PipeReaderLater& operator=(const PipeReaderLater&) = delete;
+
+    // Lets go: true when the reader had to come, as something waited for it.
+    bool letGo();
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool goneBefore = false;
+    int reader = -1;
+    std::thread waiter;
+};
+
+// Whether the folder's file system makes files without a name.
+bool unnamedFilesIn(const QString& folder);
+// The size of the largest file that process pid has open in folder; -1 when it has none there.
+qint64 openFileSizeIn(qint64 pid, const QString& folder);
 
 // The names in a folder, hidden ones too, in order.
 QStringList folderEntries(const QString& folder);

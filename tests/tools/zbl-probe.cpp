@@ -97,16 +97,17 @@ public:
     // The message to fail with once something was shown; empty when nothing was.
     QString shownMessage() const { return prompts.shown.join(QLatin1Char('\n')); }
 
+    // Paths are given to the program as typed, as the window gives them: cleaning ".." as text
+    // would name another file where a folder on the way is a link.
     bool open(TFZembrolat& window, const QString& file) {
-        const QString path = QFileInfo(file).absoluteFilePath();
-        if (!QFileInfo(path).isFile()) {
+        if (!QFileInfo(file).isFile()) {
             prompts.shown.append(QStringLiteral("%1: no such file").arg(file));
             return false;
         }
-        window.openProject(path);
+        window.openProject(file);
         // Opening reports what it could not load (a background, a picture) and goes on: only a
         // file that was not taken is a failure.
-        if (window.projectPath != path) {
+        if (window.projectPath != file) {
             if (prompts.shown.isEmpty())
                 prompts.shown.append(file + QStringLiteral(": not opened"));
             return false;
@@ -186,10 +187,7 @@ public:
             usePrinter(window, printers[index].name);
             if (!prompts.shown.isEmpty()) return fail(shownMessage());
         }
-        if (toFile) {
-            window.printer.setPdfOutputPath(
-                QFileInfo(options.value(QStringLiteral("pdf"))).absoluteFilePath());
-        }
+        if (toFile) window.printer.setPdfOutputPath(options.value(QStringLiteral("pdf")));
         if (options.isSet(QStringLiteral("from")) != options.isSet(QStringLiteral("to")))
             return usage(QStringLiteral("--from and --to go together"));
 
@@ -204,7 +202,7 @@ public:
     }
 
     int resave(TFZembrolat& window, const QString& out) {
-        window.projectPath = QFileInfo(out).absoluteFilePath();
+        window.projectPath = out;
         try {
             window.saveProject();
         } catch (...) {
