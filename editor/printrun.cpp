@@ -5,6 +5,7 @@
 #include "editor/TFZembrolat.h"
 #include "editor/resizehandles.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
@@ -368,7 +369,7 @@ void TFZembrolat::printSheets(int32_t from, int32_t to, int32_t copies, bool col
         try {
             showMessageDialog(this, message, langText(41));
         } catch (const std::exception& e) {
-            showPlainMessage(this, QString::fromLocal8Bit(e.what()), langText(78));
+            showPlainMessage(this, standardFailureText(e), langText(78));
         }
         return;
     }

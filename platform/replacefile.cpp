@@ -8,6 +8,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,8 +27,10 @@ constexpr int kMaxLinks = 40;
 
 ReplacementHooks hooks;
 
+// The name /proc gives the file open as fd.
 QByteArray fdPath(int fd) {
-    return "/proc/self/fd/" + QByteArray::number(fd);
+    return (hooks.noProc ? "/nonexistent/proc" : "/proc") + QByteArrayLiteral("/self/fd/") +
+           QByteArray::number(fd);
 }
 
 // A path cut into its folder and its last name: "a/b" -> ("a", "b"), "b" -> (".", "b"),
@@ -64,12 +67,91 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name) {
 constexpr mode_t kWhileWritten = 0600;
 
 // The old file's permissions for the new one. A group that could not be kept gets no more than
-// anybody else: its members are not those the old file let in.
+// anybody else: its members are not those the old file let in. (Set-id bits stay only where the
+// writer may keep them: the system clears them when anybody else writes the file.)
 mode_t keptMode(const struct stat& old, bool groupKept) {
     mode_t mode = old.st_mode & 07777;
     if (!groupKept) mode &= ~(070 & ~((mode & 07) << 3));
     return mode;
 }
+
+// The system's protection of files in shared folders (fs.protected_regular): 0 when it is off.
+int sharedFolderProtection() {
+    if (hooks.sharedFolderProtection) return *hooks.sharedFolderProtection;
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_regular"));
+    if (!setting.open(QIODevice::ReadOnly)) return 0;
+    return setting.readAll().trimmed().toInt();
+}
+
+// Whether the system, protecting files in shared folders, lets nobody but their owner open file
+// in folder to write over it (not even root): a sticky folder that others may write (or, at the
+// higher level, its group), where somebody other than the folder's owner put the file. It keeps
+// one user from having another write into a file that the first one owns.
+bool protectedInSharedFolder(int folderFd, const struct stat& file) {
+    const int level = sharedFolderProtection();
+    if (level <= 0) return false;
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0 || !(folder.st_mode & S_ISVTX)) return false;
+    // The ids that count for files, as the system's own check uses them; asking changes nothing.
+    const uid_t user = uid_t(::setfsuid(uid_t(-1)));
+    if (file.st_uid == folder.st_uid || file.st_uid == user) return false;
+    return (folder.st_mode & 0002) || ((folder.st_mode & 0020) && level >= 2);
+}
+
+// The file being replaced, read for its attributes and access list: through a descriptor that
+// reads it; where the user may write it without being allowed to read it, through /proc by a
+// descriptor that only finds it; and where there is no /proc, by its name, once it is sure to
+// name the same file.
+class OldFile {
+public:
+    OldFile() = default;
+    OldFile(const OldFile&) = delete;
+    OldFile& operator=(const OldFile&) = delete;
+    ~OldFile() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    int open(int folderFd, const QByteArray& name, const QByteArray& folderText,
+             const struct stat& expected) {
+        fd = ::openat(folderFd, name.constData(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != EACCES) return errno;
+            fd = ::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return errno;
+            path = fdPath(fd);
+            if (::access(path.constData(), F_OK) != 0) {
+                path = joined(folderText, name);
+                struct stat named {};
+                if (::lstat(path.constData(), &named) != 0) return errno;
+                if (named.st_dev != expected.st_dev || named.st_ino != expected.st_ino)
+                    return ESTALE;
+            }
+        }
+        struct stat same {};
+        if (::fstat(fd, &same) != 0) return errno;
+        if (same.st_dev != expected.st_dev || same.st_ino != expected.st_ino) return ESTALE;
+        return 0;
+    }
+
+    ssize_t list(char* names, size_t size) const {
+        return path.isEmpty() ? ::flistxattr(fd, names, size)
+                              : ::llistxattr(path.constData(), names, size);
+    }
+    ssize_t get(const char* name, void* value, size_t size) const {
+        return path.isEmpty() ? ::fgetxattr(fd, name, value, size)
+                              : ::lgetxattr(path.constData(), name, value, size);
+    }
+    acl_t acl() const {
+        // A name through /proc is a link to the file, which this follows.
+        return path.isEmpty() ? acl_get_fd(fd) : acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    }
+
+private:
+    int fd = -1;
+    // The name it is read by, when not by fd.
+    QByteArray path;
+};
 
 struct AclFree {
     void operator()(void* acl) const { acl_free(acl); }
@@ -78,9 +160,9 @@ using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
 
 // The old file's access list when it says more than its permission bits; null when it does not
 // (or the file system has none). error is set when it could not be read.
-Acl extendedAcl(const QByteArray& old, int& error) {
+Acl extendedAcl(const OldFile& old, int& error) {
     error = 0;
-    Acl acl(acl_get_file(old.constData(), ACL_TYPE_ACCESS));
+    Acl acl(old.acl());
     if (!acl) {
         if (errno != ENOTSUP) error = errno;
         return nullptr;
@@ -115,24 +197,28 @@ int narrowGroupEntry(acl_t acl) {
 
 // Gives the new file fd the user attributes of the old file. Those the user may not read (a file
 // they may write but not read) cannot be copied: they are no permissions, and the save goes on.
-int copyUserAttributes(const QByteArray& old, int fd) {
-    ssize_t size = ::listxattr(old.constData(), nullptr, 0);
-    if (size < 0) return errno == ENOTSUP ? 0 : errno;
-    QByteArray names(size, '\0');
-    size = ::listxattr(old.constData(), names.data(), size_t(names.size()));
-    if (size < 0) return errno;
-    names.truncate(size);
+int copyUserAttributes(const OldFile& old, int fd) {
+    QByteArray names;
+    for (;;) {
+        const ssize_t size = old.list(nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;
+        names.resize(size);
+        const ssize_t listed = old.list(names.data(), size_t(names.size()));
+        if (listed < 0 && errno == ERANGE) continue; // more were added meanwhile
+        if (listed < 0) return errno;
+        names.truncate(listed);
+        break;
+    }
     for (const QByteArray& name : names.split('\0')) {
         if (!name.startsWith("user.")) continue;
         QByteArray value;
         for (;;) {
-            const ssize_t length = ::getxattr(old.constData(), name.constData(), nullptr, 0);
+            const ssize_t length = old.get(name.constData(), nullptr, 0);
             if (length < 0 && errno == ENODATA) break; // gone meanwhile
             if (length < 0 && errno == EACCES) return 0;
             if (length < 0) return errno;
             value.resize(length);
-            const ssize_t got =
-                ::getxattr(old.constData(), name.constData(), value.data(), size_t(length));
+            const ssize_t got = old.get(name.constData(), value.data(), size_t(length));
             if (got < 0 && errno == ERANGE) continue; // grew meanwhile
             if (got < 0) return errno;
             value.truncate(got);
@@ -185,19 +271,34 @@ int ReplacementFile::findTarget() {
         }
         folderText = joined(here, splitPath(path).first);
     }
+    auto [folderPart, last] = splitPath(path);
+    // A name that ends in a slash or a dot names a folder.
+    if (last.isEmpty() || last == "." || last == "..") return fail(Step::Target, EISDIR);
+
     // The system's own answer for the whole name: what it refuses (a link that belongs to
     // somebody else in a shared folder, more links than it follows for one path, a name too
-    // long) is refused here too, whatever the steps below would find.
-    int whole = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    // long) is refused here too, whatever the steps below would find; and the file it finds is
+    // the one they must find.
+    const int whole = ::open(path.constData(), O_PATH | O_CLOEXEC);
     const int wholeError = whole < 0 ? errno : 0;
+    struct stat found {};
+    const bool wholeFound = whole >= 0 && ::fstat(whole, &found) == 0;
     if (whole >= 0) ::close(whole);
 
-    auto [folderPart, last] = splitPath(path);
     folderFd = openFolder(AT_FDCWD, folderPart);
     // A folder on the way that is not there, or that may not be entered, is where no new file
     // can be made.
     if (folderFd < 0) return fail(Step::Create, errno);
     if (wholeError && wholeError != ENOENT) return fail(Step::Target, wholeError);
+    // What the name leads to is refused as it is when it is no file's contents, such as a pipe
+    // that a name in /proc leads to.
+    if (wholeFound && S_ISDIR(found.st_mode)) return fail(Step::Target, EISDIR);
+    if (wholeFound && !S_ISREG(found.st_mode)) return fail(Step::Target, kNotARegularFile);
+    // The file the system found, reached again below, must be that same file: a link in /proc
+    // leads to a file whose name may be gone, which its text would not.
+    const auto sameAsFound = [&](const struct stat& status) {
+        return !wholeFound || (status.st_dev == found.st_dev && status.st_ino == found.st_ino);
+    };
 
     // The links at the end of the name are followed one by one, each from the real folder it
     // lies in, to find the folder the new file goes in. The system has already said that it
@@ -207,9 +308,11 @@ int ReplacementFile::findTarget() {
         if (const QByteArray real = folderName(folderFd); !real.isEmpty()) folderText = real;
         targetName = last;
         struct stat status {};
-        if (::fstatat(folderFd, last.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? 0 : fail(Step::Create, errno);
-        if (!S_ISLNK(status.st_mode)) return 0;
+        if (::fstatat(folderFd, last.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return fail(Step::Create, errno);
+            return wholeFound ? fail(Step::Target, ESTALE) : 0;
+        }
+        if (!S_ISLNK(status.st_mode)) return sameAsFound(status) ? 0 : fail(Step::Target, ESTALE);
         if (links == kMaxLinks) return fail(Step::Target, ELOOP);
         struct stat followed {};
         if (::fstatat(folderFd, last.constData(), &followed, 0) != 0 && errno != ENOENT)
@@ -248,6 +351,8 @@ int ReplacementFile::open() {
     // effective ids count, as they do for opening the file.
     if (exists && ::faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return fail(Step::Target, errno);
+    // Nor does one the system would not let the user open to write over it.
+    if (exists && protectedInSharedFolder(folderFd, old)) return fail(Step::Target, EACCES);
 
     const mode_t creationMode = exists ? kWhileWritten : 0666;
     const int refused = hooks.unnamedOpen ? hooks.unnamedOpen() : 0;
@@ -277,18 +382,11 @@ int ReplacementFile::open() {
 }
 
 int ReplacementFile::takeOldPermissions(const struct stat& old) {
-    // The old file is read through a descriptor of its own, never by its name again, and never
-    // opened for reading: the user may write it without being allowed to read it.
-    const int oldFd = ::openat(folderFd, targetName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (oldFd < 0) return errno;
-    const QByteArray oldPath = fdPath(oldFd);
-    const auto closeOld = qScopeGuard([oldFd] { ::close(oldFd); });
-    struct stat same {};
-    if (::fstat(oldFd, &same) != 0) return errno;
-    if (same.st_dev != old.st_dev || same.st_ino != old.st_ino) return ESTALE;
+    OldFile oldFile;
+    if (const int error = oldFile.open(folderFd, targetName, folderText, old)) return error;
 
     // The attributes first, while the new file is still its writer's own to change.
-    if (const int error = copyUserAttributes(oldPath, fd)) return error;
+    if (const int error = copyUserAttributes(oldFile, fd)) return error;
 
     // The file stays its owner's, and its group's. Who may not give a file away keeps it, with
     // the old group when that is one of theirs.
@@ -304,7 +402,7 @@ int ReplacementFile::takeOldPermissions(const struct stat& old) {
     const bool groupKept = now.st_gid == old.st_gid;
 
     int error = 0;
-    Acl acl = extendedAcl(oldPath, error);
+    Acl acl = extendedAcl(oldFile, error);
     if (error) return error;
     if (acl) {
         // The access list gives all the permissions at once: the group's bits are its mask, which
@@ -313,7 +411,9 @@ int ReplacementFile::takeOldPermissions(const struct stat& old) {
             if (const int narrowed = narrowGroupEntry(acl.get())) return narrowed;
         }
         if (acl_set_fd(fd, acl.get()) != 0) return errno;
-        if ((old.st_mode & 07000) && groupKept && ::fchmod(fd, old.st_mode & 07777) != 0)
+        const mode_t special = keptMode(old, groupKept) & 07000;
+        if (special &&
+            (::fstat(fd, &now) != 0 || ::fchmod(fd, special | (now.st_mode & 0777)) != 0))
             return errno;
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,8 +19,9 @@ constexpr int kNotARegularFile = -1;
 // nothing behind. A failure at any step leaves the target as it was and removes the new file. The
 // target is never opened for writing, so nothing can truncate it, and only a regular file is
 // replaced. The name is resolved by the system, so its protections and its link limit hold: a
-// link it refuses to follow (somebody else's, in a shared sticky folder) is refused; one it
-// follows is followed, the file it names is replaced and the link stays. The new file has the
+// link it refuses to follow (somebody else's, in a shared sticky folder) is refused, and so is a
+// file it would not let the user open to write over (somebody else's there); a link it follows
+// is followed, the file it names is replaced and the link stays. The new file has the
 // old one's owner and group where the system allows, its access list and user attributes, and
 // never lets anybody read it whom the old one did not. Errors are errno values, 0 for none.
 class ReplacementFile {
@@ -110,5 +112,9 @@ struct ReplacementHooks {
     // Called where the unnamed new file is given its name; a non-zero errno it returns is that
     // link's failure.
     std::function<int()> link;
+    // As on a system without /proc.
+    bool noProc = false;
+    // The system's protection of files in shared folders, instead of its own setting.
+    std::optional<int> sharedFolderProtection;
 };
 void setReplacementHooks(ReplacementHooks hooks);

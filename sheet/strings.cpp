@@ -263,8 +263,8 @@ constexpr TextPair spanishPairs[] = {
     {234, u"Causa desconocida"},
     // What failed: a replaced file's new copy, the stored language, a picture's file; the
     // captions of a background that could not be loaded.
-    {235, u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
-          u"de acceso del anterior."},
+    {235, u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
+          u"lista de acceso del anterior."},
     {236, u"No se pudo guardar el idioma elegido."},
     {237, u"Error al intentar cargar la imagen"},
     {238, u"Excepci\u00F3n"},

@@ -116,8 +116,8 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
         {"a new file that cannot have the old one's permissions",
          ofFile(Kind::NoPermissions, EPERM),
          u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
-         u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
-         u"de acceso del anterior.\n\n"
+         u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
+         u"lista de acceso del anterior.\n\n"
          u"Operaci\u00F3n no permitida",
          u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
          u"The new file could not be given the old one's owner, group, permissions or access "

@@ -1175,8 +1175,8 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
          u"The new file could not be given the old one's owner, group, permissions or access "
          u"list.\nOperation not permitted"},
         {Step::Permissions, true,
-         u"No se pudieron dar al archivo nuevo el propietario, el grupo, los permisos o la lista "
-         u"de acceso del anterior.\nOperaci\u00F3n no permitida"},
+         u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
+         u"lista de acceso del anterior.\nOperaci\u00F3n no permitida"},
     };
     for (const auto& c : cases) {
         if (c.step == Step::Permissions && geteuid() != 0) continue;

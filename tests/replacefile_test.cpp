@@ -68,6 +68,13 @@ protected:
     void TearDown() override { setReplacementHooks({}); }
 
     QString path(const QString& name) const { return folder.filePath(name); }
+    // Whether the test's folder keeps access lists.
+    bool accessListsKept() const {
+        const QString probe = path(QStringLiteral("probe"));
+        const bool kept = write(probe, "") && setAccessList(probe, QStringLiteral("u:65531:r"));
+        QFile::remove(probe);
+        return kept;
+    }
     static void useWay(const Way& way) { setReplacementHooks(hooksFor(way)); }
     static ReplacementHooks hooksFor(const Way& way) {
         ReplacementHooks hooks;
@@ -211,7 +218,7 @@ TEST_F(Replacing, OnlyARegularFileIsReplaced) {
 // A file replaced by somebody who may write it stays its owner's and its group's. Root keeps
 // both; a member of the file's group, who may not give the file away, keeps the group; somebody
 // who writes the file as anybody may keeps neither, and the group that is not the file's gets no
-// more than anybody gets.
+// more than anybody gets. Set-id bits stay only with both.
 TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
@@ -232,6 +239,11 @@ TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
          kShared, 0664},
         {"somebody outside the group saves it", std::vector<gid_t>{}, 0662, kSaver, kSaversGroup,
          0622},
+        // A program's set-id bits give whoever runs it the owner's or the group's rights: they
+        // stay with the file's owner and group only.
+        {"root saves a set-id file", std::nullopt, 06750, kOwner, kShared, 06750},
+        {"a member of the file's group saves a set-id file", std::vector<gid_t>{kShared}, 06774,
+         kSaver, kShared, 0774},
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
@@ -470,6 +482,11 @@ TEST_F(Replacing, AFolderReachedThroughALinkIsWrittenIn) {
     // caf\xe9, reached as cafe.
     const QByteArray latin1 = base + "/caf\xe9";
     ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+    // A name the temporary folder's own removal cannot spell.
+    const auto removeLatin1 = qScopeGuard([&latin1] {
+        ::unlink((latin1 + "/p.zbl").constData());
+        ::rmdir(latin1.constData());
+    });
     ASSERT_EQ(::symlink("caf\xe9", (base + "/cafe").constData()), 0);
     // 24 folders of 200 letters, reached as deep/more: deep leads down 12 of them, and more, in
     // the 12th, the other 12.
@@ -729,13 +746,7 @@ TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
 // from its folder's default one.
 TEST_F(Replacing, TheAccessListAndAttributesStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the users an access list names";
-    {
-        const QString probe = path(QStringLiteral("probe"));
-        ASSERT_TRUE(write(probe, ""));
-        if (!setAccessList(probe, QStringLiteral("u:65531:r")))
-            GTEST_SKIP() << "this file system keeps no access lists";
-        QFile::remove(probe);
-    }
+    if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     constexpr uid_t kOwner = 65533;
     constexpr gid_t kGroup = 4321;
@@ -806,6 +817,173 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
             EXPECT_FALSE(mayRead(file, kMember, kGroup));
             EXPECT_EQ(mayRead(file, kListed, kListed), !*c.folderDefault);
             EXPECT_EQ(folderEntries(sub), QStringList{QStringLiteral("listed.zbl")});
+        }
+    }
+}
+
+// A name that ends in a slash names a folder, whatever is there: nothing is made.
+TEST_F(Replacing, ANameEndingInASlashIsAFolder) {
+    ASSERT_TRUE(write(path(QStringLiteral("file.zbl")), "old"));
+    ASSERT_TRUE(link(QStringLiteral("missing"), path(QStringLiteral("link"))));
+    const QStringList before = folderEntries(folder.path());
+    for (const char* named : {"new/", "file.zbl/", "link/", "new/."}) {
+        SCOPED_TRACE(named);
+        const Replacement done = replaceFile(path(QString::fromUtf8(named)), "new");
+        EXPECT_EQ(done.error, EISDIR) << std::strerror(done.error);
+        EXPECT_EQ(done.step, Step::Target);
+        EXPECT_EQ(folderEntries(folder.path()), before);
+    }
+    EXPECT_EQ(fileBytes(path(QStringLiteral("file.zbl"))), QByteArray("old"));
+}
+
+// A name in /proc leads to the file that is open, not to the text of its link: a pipe is no
+// file's contents, a file whose name is gone cannot be replaced by its old name, and a file
+// that has its name is replaced there.
+TEST_F(Replacing, ANameInProcLeadsWhereTheSystemLeads) {
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const auto closePipe = qScopeGuard([&pipeEnds] {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    });
+    const QString gone = path(QStringLiteral("gone.zbl"));
+    ASSERT_TRUE(write(gone, "old"));
+    const int goneFd = ::open(QFile::encodeName(gone).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(goneFd, 0);
+    const auto closeGone = qScopeGuard([goneFd] { ::close(goneFd); });
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString live = path(QStringLiteral("live.zbl"));
+    ASSERT_TRUE(write(live, "old"));
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    const auto closeLive = qScopeGuard([liveFd] { ::close(liveFd); });
+    const auto proc = [](int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); };
+    const struct {
+        const char* what;
+        QString named;
+        int error;
+    } cases[] = {
+        {"a pipe", proc(pipeEnds[1]), kNotARegularFile},
+        {"a file whose name is gone", proc(goneFd), ESTALE},
+        {"a file with its name", proc(liveFd), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Replacement done = replaceFile(c.named, "new");
+        EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
+        if (c.error) {
+            EXPECT_EQ(done.step, Step::Target);
+        }
+        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("live.zbl")});
+    }
+    EXPECT_EQ(fileBytes(live), QByteArray("new"));
+}
+
+// Where the system protects files in shared folders (fs.protected_regular), it lets nobody, not
+// even root, open a file somebody else put in a sticky folder that others may write (at its
+// higher level, that its group may write) to write over it; the owner of the file or of the
+// folder may. Such a file is not replaced either. Where this machine protects them, the system's
+// own answer is asked too.
+TEST_F(Replacing, AFileTheSystemProtectsInASharedFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to put files of other users in a folder";
+    constexpr uid_t kSomebodyElse = 65533;
+    const int machine =
+        fileBytes(QStringLiteral("/proc/sys/fs/protected_regular")).trimmed().toInt();
+    const struct {
+        int level;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        bool refused;
+    } cases[] = {
+        {0, 01777, 0, kSomebodyElse, false},
+        {1, 01777, 0, kSomebodyElse, true},
+        {2, 01777, 0, kSomebodyElse, true},
+        {1, 01770, 0, kSomebodyElse, false},
+        {2, 01770, 0, kSomebodyElse, true},
+        {2, 01777, kSomebodyElse, kSomebodyElse, false},
+        {2, 01777, 0, 0, false},
+        {2, 00777, 0, kSomebodyElse, false},
+    };
+    const QString shared = path(QStringLiteral("shared"));
+    const QString file = shared + QStringLiteral("/job.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "level " << c.level << ", folder " << std::oct << c.folderMode << std::dec
+                     << " of " << c.folderOwner << ", file of " << c.fileOwner);
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        const QByteArray folderName = QFile::encodeName(shared);
+        ASSERT_EQ(::chown(folderName.constData(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(folderName.constData(), c.folderMode), 0);
+        ASSERT_TRUE(write(file, "theirs"));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        if (c.level == machine) {
+            const int fd =
+                ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+            EXPECT_EQ(fd < 0 ? errno : 0, c.refused ? EACCES : 0) << "the system decides otherwise";
+            if (fd >= 0) ::close(fd);
+        }
+        ReplacementHooks hooks;
+        hooks.sharedFolderProtection = c.level;
+        setReplacementHooks(hooks);
+        const Replacement done = replaceFile(file, "root's pages");
+        if (c.refused) {
+            EXPECT_EQ(done.error, EACCES) << std::strerror(done.error);
+            EXPECT_EQ(done.step, Step::Target);
+            EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
+        } else {
+            EXPECT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(fileBytes(file), QByteArray("root's pages"));
+        }
+        EXPECT_EQ(status(file).st_uid, c.fileOwner);
+        EXPECT_EQ(folderEntries(shared), QStringList{QStringLiteral("job.pdf")});
+    }
+}
+
+// On a system without /proc, a saved file still keeps its access list and attributes and the
+// new file still gets its name: read through a descriptor, or where the saver may write the file
+// without reading it, by its name.
+TEST_F(Replacing, WithoutProcTheOldFilesAccessListIsKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the file's owner";
+    if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = path(QStringLiteral("listed.zbl"));
+    const QString list =
+        QStringLiteral("user::rw-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---");
+    const QString writeOnly =
+        QStringLiteral("user::-w-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---");
+    const struct {
+        const char* what;
+        mode_t mode;
+        const QString& after;
+    } cases[] = {
+        {"a file its owner may read", 0600, list},
+        {"a file its owner may only write", 0200, writeOnly},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            QFile::remove(file);
+            ASSERT_TRUE(write(file, "old"));
+            const QByteArray name = QFile::encodeName(file);
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+            ASSERT_TRUE(setAccessList(file, QStringLiteral("u:65531:rw,g::---,m::rw")));
+            ReplacementHooks hooks = hooksFor(way);
+            hooks.noProc = true;
+            setReplacementHooks(hooks);
+            Replacement done;
+            {
+                const AsAnotherUser owner(65534, 65534);
+                done = replaceFile(file, "new");
+            }
+            ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(accessList(file), c.after);
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("listed.zbl")});
+            ::chmod(name.constData(), 0600);
+            EXPECT_EQ(fileBytes(file), QByteArray("new"));
         }
     }
 }
