@@ -132,17 +132,13 @@ struct JobFile {
 JobFile makeJobFile(const QString& folder, bool named) {
     JobFile file;
     if (!named) {
-        file.fd =
-            ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        file.fd = openUnnamedFile(AT_FDCWD, QFile::encodeName(folder).constData(), 0600);
         if (file.fd >= 0) {
             file.path = "/proc/self/fd/" + QByteArray::number(file.fd);
-            if (::access(file.path.constData(), F_OK) == 0) {
-                file.unnamed = true;
-                return file;
-            }
-            ::close(file.fd);
-            file.fd = -1;
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            file.unnamed = true;
+            return file;
+        }
+        if (errno != 0) {
             file.error = errno;
             return file;
         }

@@ -355,20 +355,8 @@ int ReplacementFile::open() {
     if (exists && protectedInSharedFolder(folderFd, old)) return fail(Step::Target, EACCES);
 
     const mode_t creationMode = exists ? kWhileWritten : 0666;
-    const int refused = hooks.unnamedOpen ? hooks.unnamedOpen() : 0;
-    if (refused) {
-        fd = -1;
-        errno = refused;
-    } else {
-        fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode);
-    }
-    // The name it gets at the end is given through /proc.
-    if (fd >= 0 && ::access(fdPath(fd).constData(), F_OK) != 0) {
-        ::close(fd);
-        fd = -1;
-    } else if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return fail(Step::Create, errno);
-    }
+    fd = openUnnamedFile(folderFd, ".", creationMode);
+    if (fd < 0 && errno != 0) return fail(Step::Create, errno);
     unnamed = fd >= 0;
     if (fd < 0) {
         // A file system without unnamed files: a hidden name beside the target.
@@ -458,6 +446,20 @@ int ReplacementFile::nameNewFile(mode_t creationMode) {
     }
     temporary.clear();
     return EEXIST;
+}
+
+int openUnnamedFile(int base, const char* folder, mode_t mode) {
+    const int refused = hooks.unnamedOpen ? hooks.unnamedOpen() : 0;
+    errno = refused;
+    const int fd = refused ? -1 : ::openat(base, folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Its name, and whoever else reads it, reach it through /proc.
+    if (fd >= 0 && ::access(fdPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) errno = 0;
+    return fd;
 }
 
 int writeWhole(int fd, const char* data, qint64 size) {

@@ -86,6 +86,12 @@ private:
     Step failed = Step::None;
 };
 
+// Makes a file without a name in folder (from base, as openat takes them), which a run that is
+// killed leaves nothing of, and which is reached through /proc until it is linked somewhere: its
+// descriptor, open for writing; -1 with errno 0 where the folder's file system (or a system
+// without /proc) has no such files; -1 with errno for any other failure.
+int openUnnamedFile(int base, const char* folder, mode_t mode);
+
 // Writes all of data to the file descriptor fd, however many calls it takes. 0, or the errno of
 // the write that failed (EIO for one that took nothing).
 int writeWhole(int fd, const char* data, qint64 size);
@@ -106,8 +112,8 @@ struct ReplacementHooks {
     std::function<void(int fd)> created;
     // Called where the new file is synced; a non-zero errno it returns is the sync's failure.
     std::function<int()> sync;
-    // Called where a new file without a name is made; a non-zero errno it returns is that
-    // open's failure (EOPNOTSUPP: a file system that has no unnamed files).
+    // Called where a file without a name is made (openUnnamedFile); a non-zero errno it returns
+    // is that open's failure (EOPNOTSUPP: a file system that has no unnamed files).
     std::function<int()> unnamedOpen;
     // Called where the unnamed new file is given its name; a non-zero errno it returns is that
     // link's failure.

@@ -1431,10 +1431,10 @@ TEST_F(QueueOutput, ACommandThatEndsTheRunMidSheetLetsTheSheetFinish) {
         QFile::remove(output);
         const QString title =
             QStringLiteral("midsheet%1-%2").arg(++n).arg(QCoreApplication::applicationPid());
-        ProjectSpec spec = p;
-        spec.printer = c.toQueue ? queue : pdfPrinterName();
+        ProjectSpec project = p;
+        project.printer = c.toQueue ? queue : pdfPrinterName();
         const QString file = path(title + QStringLiteral(".zbl"));
-        writeProject(file, spec);
+        writeProject(file, project);
         const QString pdf = path(title + QStringLiteral(".pdf"));
 
         ScriptedPrompter prompt;
@@ -1442,7 +1442,7 @@ TEST_F(QueueOutput, ACommandThatEndsTheRunMidSheetLetsTheSheetFinish) {
         TFZembrolat window;
         window.show();
         window.openProject(file);
-        ASSERT_EQ(window.printer.name(), spec.printer);
+        ASSERT_EQ(window.printer.name(), project.printer);
         if (!c.toQueue) window.printer.setPdfOutputPath(pdf);
 
         // Given from inside the conversion's wait, once sheet 2's converter has started.
@@ -1555,19 +1555,10 @@ TEST_F(QueueOutput, AKilledRunLeavesNothingInTheTemporaryFolder) {
     // it go out with the first page.
     const QString background = path(QStringLiteral("background.png"));
     ASSERT_TRUE(noisePicture(QSize(1000, 1000), 3).save(background));
-    ProjectData project;
+    ProjectData project = bulkySheets(background);
     project.printerName = queue;
     project.dmOrientation = 1;
     project.dmPaperSize = 9;
-    project.papermmx = 210;
-    project.papermmy = 297;
-    project.nPliegos = 1000;
-    project.imagePath = background;
-    ProjectLabel number;
-    number.type = ltSequential;
-    number.desde = 1;
-    number.hasta = 1000;
-    project.labels.push_back(number);
     const QString title = QStringLiteral("killed-%1").arg(QCoreApplication::applicationPid());
     const QString file = path(title + QStringLiteral(".zbl"));
     {
@@ -1590,15 +1581,7 @@ TEST_F(QueueOutput, AKilledRunLeavesNothingInTheTemporaryFolder) {
         run.waitForFinished();
     });
     // Killed in the middle of writing the picture.
-    const QDeadlineTimer deadline(kWaitMs);
-    while (openFileSizeIn(run.processId(), temp) < 600 * 1024) {
-        ASSERT_EQ(run.state(), QProcess::Running) << "the run ended before it could be killed";
-        ASSERT_FALSE(deadline.hasExpired()) << "the run wrote too little";
-        QThread::msleep(20);
-    }
-    ::kill(pid_t(run.processId()), SIGKILL);
-    ASSERT_TRUE(run.waitForFinished());
-    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(killWhileWriting(run, temp, kWaitMs));
     EXPECT_EQ(folderEntries(temp), QStringList{});
     EXPECT_FALSE(queueHasJobTitled(queue, title));
 }

@@ -549,18 +549,8 @@ TEST_F(Replacing, AKilledPrintRunLeavesNothingBeside) {
     // it go out with the first page.
     const QString background = path(QStringLiteral("background.png"));
     ASSERT_TRUE(noisePicture(QSize(1000, 1000), 3).save(background));
-    ProjectData project;
-    project.papermmx = 210;
-    project.papermmy = 297;
-    project.nPliegos = 1000;
-    project.imagePath = background;
-    ProjectLabel number;
-    number.type = ltSequential;
-    number.desde = 1;
-    number.hasta = 1000;
-    project.labels.push_back(number);
     const QString tickets = path(QStringLiteral("tickets.zbl"));
-    ASSERT_TRUE(write(tickets, serializeProject(project)));
+    ASSERT_TRUE(write(tickets, serializeProject(bulkySheets(background))));
 
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -576,16 +566,7 @@ TEST_F(Replacing, AKilledPrintRunLeavesNothingBeside) {
         run.waitForFinished();
     });
     // Killed in the middle of writing the picture.
-    QElapsedTimer clock;
-    clock.start();
-    while (openFileSizeIn(run.processId(), out) < 600 * 1024) {
-        ASSERT_EQ(run.state(), QProcess::Running) << "the run ended before it could be killed";
-        ASSERT_LT(clock.elapsed(), 120000) << "the run wrote too little";
-        QThread::msleep(20);
-    }
-    ::kill(pid_t(run.processId()), SIGKILL);
-    ASSERT_TRUE(run.waitForFinished());
-    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(killWhileWriting(run, out, 120000));
     EXPECT_EQ(folderEntries(out), QStringList{QStringLiteral("labels.pdf")});
     EXPECT_EQ(fileBytes(pdf), old);
 }

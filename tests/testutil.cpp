@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QWidget>
 
 #include <cups/cups.h>
@@ -127,6 +129,35 @@ qint64 openFileSizeIn(qint64 pid, const QString& folder) {
             largest = std::max<qint64>(largest, st.st_size);
     }
     return largest;
+}
+
+ProjectData bulkySheets(const QString& background) {
+    ProjectData project;
+    project.papermmx = 210;
+    project.papermmy = 297;
+    project.nPliegos = 1000;
+    project.imagePath = background;
+    ProjectLabel number;
+    number.type = ltSequential;
+    number.desde = 1;
+    number.hasta = 1000;
+    project.labels.push_back(number);
+    return project;
+}
+
+::testing::AssertionResult killWhileWriting(QProcess& run, const QString& folder, int limitMs) {
+    const QDeadlineTimer deadline(limitMs);
+    while (openFileSizeIn(run.processId(), folder) < 600 * 1024) {
+        if (run.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "the run ended before it could be killed";
+        if (deadline.hasExpired())
+            return ::testing::AssertionFailure() << "the run wrote too little";
+        QThread::msleep(20);
+    }
+    ::kill(pid_t(run.processId()), SIGKILL);
+    if (!run.waitForFinished() || run.exitStatus() != QProcess::CrashExit)
+        return ::testing::AssertionFailure() << "the run was not killed";
+    return ::testing::AssertionSuccess();
 }
 
 QStringList folderEntries(const QString& folder) {

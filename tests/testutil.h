@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/labelhost.h"
+#include "sheet/projectfile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -18,6 +19,8 @@
 #include <sys/types.h>
 
 class QLineEdit;
+class QProcess;
+#include <gtest/gtest.h>
 #include <optional>
 
 // A sheet panel and the few things labels ask of the window that holds them.
@@ -128,6 +131,13 @@ private:
 bool unnamedFilesIn(const QString& folder);
 // The size of the largest file that process pid has open in folder; -1 when it has none there.
 qint64 openFileSizeIn(qint64 pid, const QString& folder);
+// A thousand numbered A4 sheets over the picture background, which should be one that no
+// compression makes smaller (noisePicture): megabytes go out with the first page, so a run of it
+// can be killed in the middle of writing.
+ProjectData bulkySheets(const QString& background);
+// Kills run with SIGKILL once a file it holds open in folder has 600 KB in it. Fails when the run
+// ends before, or has not written that much within limitMs.
+::testing::AssertionResult killWhileWriting(QProcess& run, const QString& folder, int limitMs);
 
 // The names in a folder, hidden ones too, in order.
 QStringList folderEntries(const QString& folder);
