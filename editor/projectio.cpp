@@ -306,6 +306,9 @@ bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& err
     case ReplacementFile::Step::Replace:
         step = langText(187);
         break;
+    case ReplacementFile::Step::Overwrite:
+        step = langText(244).arg(QDir::toNativeSeparators(written.copyLeft));
+        break;
     case ReplacementFile::Step::None:
     case ReplacementFile::Step::Target:
     case ReplacementFile::Step::Write:

@@ -771,6 +771,10 @@ bool Printer::endJob() {
             jobFileFailed(failed);
             if (jobReplacement->failedStep() == ReplacementFile::Step::Replace)
                 failure.kind = PrinterFailure::Kind::FileNotReplaced;
+            if (jobReplacement->failedStep() == ReplacementFile::Step::Overwrite) {
+                failure.kind = PrinterFailure::Kind::FilePartlyWritten;
+                failure.copy = jobReplacement->copyLeft();
+            }
             dropJob();
             return false;
         }

@@ -121,6 +121,8 @@ struct PrinterFailure {
         NoNewFile,       // no new file can be made in folder, where the file's new one goes
         NoPermissions,   // the new file could not be given the old file's owner, group or access
         FileNotReplaced, // the new file could not take the old file's place
+        // writing into the old file itself failed half way: copy holds the whole new contents
+        FilePartlyWritten,
         // A queue (printer is the queue's name; folder the temporary folder).
         NoTemporaryFile,         // the job's file cannot be made in the temporary folder
         TemporaryFileNotWritten, // what was drawn did not all get into the job's file
@@ -142,6 +144,7 @@ struct PrinterFailure {
     QString file;
     QString folder;
     QString printer;
+    QString copy;
     // errno of the failure; 0 when it has none.
     int errorNumber = 0;
     CupsReason cupsReason = CupsReason::None;

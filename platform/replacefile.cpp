@@ -1,5 +1,7 @@
 #include "platform/replacefile.h"
 
+#include "platform/userfolders.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,9 +12,11 @@
 #include <sys/acl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,13 +70,35 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name) {
 // its owner's, who writes it, and nobody else's.
 constexpr mode_t kWhileWritten = 0600;
 
-// The old file's permissions for the new one. A group that could not be kept gets no more than
-// anybody else: its members are not those the old file let in. (Set-id bits stay only where the
-// writer may keep them: the system clears them when anybody else writes the file.)
-mode_t keptMode(const struct stat& old, bool groupKept) {
-    mode_t mode = old.st_mode & 07777;
-    if (!groupKept) mode &= ~(070 & ~((mode & 07) << 3));
-    return mode;
+// The attributes the system reports of name in folder (of the folder itself for ""), those it
+// can tell; none where it cannot.
+quint64 fileAttributes(int folder, const char* name) {
+    struct statx status {};
+    if (::statx(folder, name, *name ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH, 0, &status) != 0)
+        return 0;
+    return status.stx_attributes & status.stx_attributes_mask;
+}
+
+// Makes sure a folder's new or removed names last through a crash.
+void syncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies size bytes from the start of from to to, at its offset.
+int copyContents(int from, int to, off_t size) {
+    QByteArray buffer(qsizetype(std::min<off_t>(size, 1 << 20)), Qt::Uninitialized);
+    for (off_t done = 0; done < size;) {
+        const ssize_t n =
+            ::pread(from, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - done)), done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        if (const int error = writeWhole(to, buffer.constData(), n)) return error;
+        done += n;
+    }
+    return 0;
 }
 
 // The system's protection of files in shared folders (fs.protected_regular): 0 when it is off.
@@ -125,12 +151,12 @@ public:
                 struct stat named {};
                 if (::lstat(path.constData(), &named) != 0) return errno;
                 if (named.st_dev != expected.st_dev || named.st_ino != expected.st_ino)
-                    return ESTALE;
+                    return kFileChanged;
             }
         }
         struct stat same {};
         if (::fstat(fd, &same) != 0) return errno;
-        if (same.st_dev != expected.st_dev || same.st_ino != expected.st_ino) return ESTALE;
+        if (same.st_dev != expected.st_dev || same.st_ino != expected.st_ino) return kFileChanged;
         return 0;
     }
 
@@ -169,30 +195,6 @@ Acl extendedAcl(const OldFile& old, int& error) {
     }
     mode_t equivalent = 0;
     return acl_equiv_mode(acl.get(), &equivalent) == 0 ? nullptr : std::move(acl);
-}
-
-// Gives the file group's entry no more than anybody else's entry.
-int narrowGroupEntry(acl_t acl) {
-    acl_permset_t others = nullptr;
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        if (acl_get_tag_type(entry, &tag) != 0) return errno;
-        if (tag == ACL_OTHER && acl_get_permset(entry, &others) != 0) return errno;
-    }
-    if (!others) return EINVAL;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        acl_permset_t group = nullptr;
-        if (acl_get_tag_type(entry, &tag) != 0) return errno;
-        if (tag != ACL_GROUP_OBJ) continue;
-        if (acl_get_permset(entry, &group) != 0) return errno;
-        for (const acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
-            if (acl_get_perm(others, perm) != 1 && acl_delete_perm(group, perm) != 0) return errno;
-    }
-    return 0;
 }
 
 // Gives the new file fd the user attributes of the old file. Those the user may not read (a file
@@ -246,10 +248,12 @@ ReplacementFile::~ReplacementFile() {
 void ReplacementFile::closeFolder() {
     if (folderFd >= 0) ::close(folderFd);
     folderFd = -1;
+    if (copyFolderFd >= 0) ::close(copyFolderFd);
+    copyFolderFd = -1;
 }
 
 QString ReplacementFile::folder() const {
-    return QFile::decodeName(folderText);
+    return QFile::decodeName(copyFolderText.isEmpty() ? folderText : copyFolderText);
 }
 
 int ReplacementFile::fail(Step step, int error) {
@@ -310,9 +314,13 @@ int ReplacementFile::findTarget() {
         struct stat status {};
         if (::fstatat(folderFd, last.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return fail(Step::Create, errno);
-            return wholeFound ? fail(Step::Target, ESTALE) : 0;
+            if (!wholeFound) return 0;
+            // A file that has no name left (a deleted one, reached through /proc) has none to
+            // be saved by; one that has went somewhere else meanwhile.
+            return fail(Step::Target, found.st_nlink == 0 ? kNoNameLeft : kFileChanged);
         }
-        if (!S_ISLNK(status.st_mode)) return sameAsFound(status) ? 0 : fail(Step::Target, ESTALE);
+        if (!S_ISLNK(status.st_mode))
+            return sameAsFound(status) ? 0 : fail(Step::Target, kFileChanged);
         if (links == kMaxLinks) return fail(Step::Target, ELOOP);
         struct stat followed {};
         if (::fstatat(folderFd, last.constData(), &followed, 0) != 0 && errno != ENOENT)
@@ -338,6 +346,8 @@ int ReplacementFile::open() {
     closeFolder();
     failed = Step::None;
     targetName.clear();
+    copyFolderText.clear();
+    leftCopy.clear();
     if (const int error = findTarget()) return error;
     const char* name = targetName.constData();
 
@@ -347,59 +357,104 @@ int ReplacementFile::open() {
     if (exists && S_ISDIR(old.st_mode)) return fail(Step::Target, EISDIR);
     // A device, a pipe or a socket is not a file's contents: a file in its place would hide it.
     if (exists && !S_ISREG(old.st_mode)) return fail(Step::Target, kNotARegularFile);
+    // A folder that lets no name in it be removed (immutable or append-only) lets no new file
+    // take a file's place, nor a hidden one go.
+    const bool folderFixed =
+        fileAttributes(folderFd, "") & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+    if (!exists) {
+        if (folderFixed) return fail(Step::Create, EPERM);
+        if (const int error = makeNewFile(0666)) return fail(Step::Create, error);
+        return 0;
+    }
+
+    // What the system will refuse at the end is refused now, before anything is written.
+    const quint64 attributes = fileAttributes(folderFd, name);
+    if (attributes & STATX_ATTR_IMMUTABLE) return fail(Step::Target, kImmutableFile);
+    if (attributes & STATX_ATTR_APPEND) return fail(Step::Target, kAppendOnlyFile);
     // A file the user may not write stays, though its folder would let it be replaced. The
     // effective ids count, as they do for opening the file.
-    if (exists && ::faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    if (::faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return fail(Step::Target, errno);
     // Nor does one the system would not let the user open to write over it.
-    if (exists && protectedInSharedFolder(folderFd, old)) return fail(Step::Target, EACCES);
+    if (protectedInSharedFolder(folderFd, old)) return fail(Step::Target, EACCES);
+    // A file mounted over another cannot be put out of its place: it is written into.
+    if (folderFixed || (attributes & STATX_ATTR_MOUNT_ROOT)) return openInPlace(old, folderFixed);
 
-    const mode_t creationMode = exists ? kWhileWritten : 0666;
-    fd = openUnnamedFile(folderFd, ".", creationMode);
-    if (fd < 0 && errno != 0) return fail(Step::Create, errno);
+    if (const int error = makeNewFile(kWhileWritten)) {
+        // A file the user may write, in a folder that takes no new file of theirs, is written
+        // into as well.
+        if (error == EACCES || error == EPERM) return openInPlace(old, true);
+        return fail(Step::Create, error);
+    }
+    bool ownerKept = false;
+    if (const int error = takeOldOwner(old, ownerKept)) return fail(Step::Permissions, error);
+    // A file that would not stay its owner's and its group's keeps its identity: the new
+    // contents are written into it, and the new file made is their copy.
+    if (!ownerKept) return openInPlace(old, false);
+    if (const int error = takeOldPermissions(old))
+        return fail(error == kFileChanged ? Step::Target : Step::Permissions, error);
+    return 0;
+}
+
+int ReplacementFile::makeNewFile(mode_t creationMode) {
+    fd = openUnnamedFile(newFileFolder(), ".", creationMode);
+    if (fd < 0 && errno != 0) return errno;
     unnamed = fd >= 0;
     if (fd < 0) {
         // A file system without unnamed files: a hidden name beside the target.
-        if (const int error = nameNewFile(creationMode)) return fail(Step::Create, error);
+        if (const int error = nameNewFile(creationMode)) return error;
     }
     if (hooks.created) hooks.created(fd);
-    if (exists) {
-        if (const int error = takeOldPermissions(old)) return fail(Step::Permissions, error);
+    return 0;
+}
+
+int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
+    targetFd = ::openat(folderFd, targetName.constData(),
+                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (targetFd < 0) return fail(Step::Target, errno);
+    struct stat same {};
+    if (::fstat(targetFd, &same) != 0) return fail(Step::Target, errno);
+    if (same.st_dev != old.st_dev || same.st_ino != old.st_ino)
+        return fail(Step::Target, kFileChanged);
+    if (fd >= 0) return 0;
+    if (copyElsewhere) {
+        copyFolderText = QFile::encodeName(temporaryFolder());
+        copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
+        if (copyFolderFd < 0) return fail(Step::Create, errno);
+        if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty())
+            copyFolderText = real;
     }
+    if (const int error = makeNewFile(kWhileWritten)) return fail(Step::Create, error);
+    return 0;
+}
+
+int ReplacementFile::takeOldOwner(const struct stat& old, bool& kept) {
+    // Who may not give a file away keeps it, or the old group where that is one of theirs.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return errno;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return errno;
+        if (::fstat(fd, &now) != 0) return errno;
+    }
+    kept = now.st_uid == old.st_uid && now.st_gid == old.st_gid;
     return 0;
 }
 
 int ReplacementFile::takeOldPermissions(const struct stat& old) {
     OldFile oldFile;
     if (const int error = oldFile.open(folderFd, targetName, folderText, old)) return error;
-
-    // The attributes first, while the new file is still its writer's own to change.
     if (const int error = copyUserAttributes(oldFile, fd)) return error;
 
-    // The file stays its owner's, and its group's. Who may not give a file away keeps it, with
-    // the old group when that is one of theirs.
+    const mode_t mode = old.st_mode & 07777;
     struct stat now {};
-    if (::fstat(fd, &now) != 0) return errno;
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            if (errno != EPERM) return errno;
-            if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM) return errno;
-        }
-        if (::fstat(fd, &now) != 0) return errno;
-    }
-    const bool groupKept = now.st_gid == old.st_gid;
-
     int error = 0;
     Acl acl = extendedAcl(oldFile, error);
     if (error) return error;
     if (acl) {
         // The access list gives all the permissions at once: the group's bits are its mask, which
         // the old mode's bits would let in until the list came.
-        if (!groupKept) {
-            if (const int narrowed = narrowGroupEntry(acl.get())) return narrowed;
-        }
         if (acl_set_fd(fd, acl.get()) != 0) return errno;
-        const mode_t special = keptMode(old, groupKept) & 07000;
+        const mode_t special = mode & 07000;
         if (special &&
             (::fstat(fd, &now) != 0 || ::fchmod(fd, special | (now.st_mode & 0777)) != 0))
             return errno;
@@ -412,7 +467,6 @@ int ReplacementFile::takeOldPermissions(const struct stat& old) {
     // A file system that has its own idea of permissions (a memory stick's) already gives the
     // mode it gives every file, and may refuse to be asked.
     if (::fstat(fd, &now) != 0) return errno;
-    const mode_t mode = keptMode(old, groupKept);
     if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) return errno;
     return 0;
 }
@@ -428,14 +482,14 @@ int ReplacementFile::nameNewFile(mode_t creationMode) {
             const int refused = hooks.link ? hooks.link() : 0;
             if (refused) {
                 errno = refused;
-            } else if (::linkat(AT_FDCWD, unnamedFile.constData(), folderFd, temporary.constData(),
-                                AT_SYMLINK_FOLLOW) == 0) {
+            } else if (::linkat(AT_FDCWD, unnamedFile.constData(), newFileFolder(),
+                                temporary.constData(), AT_SYMLINK_FOLLOW) == 0) {
                 unnamed = false;
                 return 0;
             }
         } else {
-            fd = ::openat(folderFd, temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
+            fd = ::openat(newFileFolder(), temporary.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
             if (fd >= 0) return 0;
         }
         if (errno != EEXIST) {
@@ -451,7 +505,7 @@ int ReplacementFile::nameNewFile(mode_t creationMode) {
 int openUnnamedFile(int base, const char* folder, mode_t mode) {
     const int refused = hooks.unnamedOpen ? hooks.unnamedOpen() : 0;
     errno = refused;
-    const int fd = refused ? -1 : ::openat(base, folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = refused ? -1 : ::openat(base, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     // Its name, and whoever else reads it, reach it through /proc.
     if (fd >= 0 && ::access(fdPath(fd).constData(), F_OK) != 0) {
         ::close(fd);
@@ -485,6 +539,7 @@ int ReplacementFile::commit() {
     // A file system that cannot sync (EINVAL) has nothing more to flush.
     if (synced == 0 && ::fsync(fd) != 0 && errno != EINVAL) synced = errno;
     if (synced != 0) return fail(Step::Write, synced);
+    if (targetFd >= 0) return overwrite();
     // Only a whole file gets a name.
     if (unnamed) {
         if (const int error = nameNewFile(0)) return fail(Step::Create, error);
@@ -496,19 +551,65 @@ int ReplacementFile::commit() {
         return fail(Step::Replace, errno);
     temporary.clear();
     // The new name lasts through a crash only once the folder is on the disk too.
-    const int folder = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    syncFolder(folderFd);
+    return 0;
+}
+
+int ReplacementFile::overwrite() {
+    struct stat copy {};
+    if (::fstat(fd, &copy) != 0) return fail(Step::Write, errno);
+    const off_t size = copy.st_size;
+    // Room for all of it first: a full disk or a quota leaves the file as it was.
+    int reserved = 0;
+    while (size > 0 && (reserved = ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 &&
+           errno == EINTR) {
     }
+    if (reserved != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return fail(Step::Write, errno);
+        // A file system that reserves nothing (a network one) is asked what it has free.
+        struct statvfs room {};
+        struct stat target {};
+        if (::fstatvfs(targetFd, &room) == 0 && ::fstat(targetFd, &target) == 0) {
+            const qint64 needed = qint64(size) - qint64(target.st_blocks) * 512;
+            if (needed > 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
+                return fail(Step::Write, ENOSPC);
+        }
+    }
+    // The copy gets its name, on the disk, before the file is touched: a run killed while it
+    // writes into the file leaves the whole new contents there.
+    if (unnamed) {
+        if (const int error = nameNewFile(0)) return fail(Step::Create, error);
+    }
+    syncFolder(newFileFolder());
+    int error = hooks.overwrite ? hooks.overwrite() : 0;
+    if (!error) error = copyContents(fd, targetFd, size);
+    if (!error && ::ftruncate(targetFd, size) != 0) error = errno;
+    // A file system that cannot sync (EINVAL) has nothing more to flush.
+    if (!error && ::fsync(targetFd) != 0 && errno != EINVAL) error = errno;
+    if (!error) {
+        const int closed = ::close(targetFd);
+        targetFd = -1;
+        if (closed != 0) error = errno;
+    }
+    if (error) {
+        // The file is written in part: the copy stays, for the user to put in its place.
+        leftCopy = QFile::decodeName(
+            joined(copyFolderText.isEmpty() ? folderText : copyFolderText, temporary));
+        temporary.clear();
+        return fail(Step::Overwrite, error);
+    }
+    discard();
     return 0;
 }
 
 void ReplacementFile::discard() {
     if (fd >= 0) ::close(fd);
     fd = -1;
+    if (targetFd >= 0) ::close(targetFd);
+    targetFd = -1;
     unnamed = false;
-    if (!temporary.isEmpty() && folderFd >= 0) ::unlinkat(folderFd, temporary.constData(), 0);
+    if (!temporary.isEmpty() && newFileFolder() >= 0)
+        ::unlinkat(newFileFolder(), temporary.constData(), 0);
     temporary.clear();
 }
 
@@ -517,5 +618,5 @@ Replacement replaceFile(const QString& target, const QByteArray& bytes) {
     int error = file.open();
     if (!error) error = file.write(bytes.constData(), bytes.size());
     if (!error) error = file.commit();
-    return {error, file.failedStep(), file.folder()};
+    return {error, file.failedStep(), file.folder(), file.copyLeft()};
 }

@@ -9,21 +9,37 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The error a replacement gives for a target that is there but is no regular file (a device, a
-// pipe, a socket): there is no errno for it. Never a real errno.
+// Errors a replacement gives where no errno says what happened. Never real errno values.
+// The target is there but is no regular file (a device, a pipe, a socket).
 constexpr int kNotARegularFile = -1;
+// The file changed while it was being saved (its name came to lead to another file).
+constexpr int kFileChanged = -2;
+// The file named (through /proc) has no name left in any folder.
+constexpr int kNoNameLeft = -3;
+// The file is marked immutable: nobody may change it.
+constexpr int kImmutableFile = -4;
+// The file is marked append-only: it may grow, never be written over.
+constexpr int kAppendOnlyFile = -5;
 
 // A file that is never seen half written: the new contents go into a new file made in the
 // target's folder, which takes the target's place only once all of it has reached the disk. Where
 // the file system can, the new file has no name until then, so a run that is killed leaves
-// nothing behind. A failure at any step leaves the target as it was and removes the new file. The
-// target is never opened for writing, so nothing can truncate it, and only a regular file is
-// replaced. The name is resolved by the system, so its protections and its link limit hold: a
-// link it refuses to follow (somebody else's, in a shared sticky folder) is refused, and so is a
-// file it would not let the user open to write over (somebody else's there); a link it follows
-// is followed, the file it names is replaced and the link stays. The new file has the
-// old one's owner and group where the system allows, its access list and user attributes, and
-// never lets anybody read it whom the old one did not. Errors are errno values, 0 for none.
+// nothing behind. A failure at any step leaves the target as it was and removes the new file.
+// Only a regular file is replaced.
+//
+// A file that a new one cannot stand in for keeps its identity instead: one whose owner and group
+// a new file cannot be given (a colleague's, saved by a member of the shop's group or of its
+// access list), one in a folder that takes no new file or lets none be removed, and one mounted
+// over another. The new contents are then written whole beside it (in the temporary folder where
+// its folder takes none), room for them is reserved in the file, and only then are they written
+// into it; the copy is removed once the file is on the disk. A run killed while it writes into the
+// file leaves that whole copy, under a hidden name. The name is resolved by the system, so its
+// protections and its link limit hold: a link it refuses to follow (somebody else's, in a shared
+// sticky folder) is refused, and so is a file it would not let the user open to write over
+// (somebody else's there); a link it follows is followed, the file it names is replaced and the
+// link stays. The new file has the old one's owner and group where the system allows, its access
+// list and user attributes, and never lets anybody read it whom the old one did not. Errors are
+// errno values, 0 for none.
 class ReplacementFile {
 public:
     // Where a failure happened.
@@ -34,6 +50,7 @@ public:
         Permissions, // the new file could not be given the old one's owner, group or access
         Write,       // writing, syncing or closing the new file
         Replace,     // putting the new file in the target's place
+        Overwrite,   // writing the new contents into the target itself: copyLeft() has them whole
     };
 
     explicit ReplacementFile(const QString& target);
@@ -44,6 +61,8 @@ public:
 
     // Makes the new file: with the old file's owner, group, permissions, access list and user
     // attributes, or 0666 less the umask (and the folder's default access list) for a new one.
+    // Where the new contents must go into the old file itself, opens that for writing too, so
+    // that what the system will not allow is known before anything is written.
     int open();
     // The new file's descriptor while it is open; -1 otherwise.
     int handle() const { return fd; }
@@ -56,6 +75,8 @@ public:
 
     // The step of the last failure.
     Step failedStep() const { return failed; }
+    // Where a failed write into the old file left its whole new contents; "" otherwise.
+    QString copyLeft() const { return leftCopy; }
     // The folder the new file is made in: the real folder of the file the links name, once open()
     // has found it; before, or where a folder could not be opened, that folder as named.
     QString folder() const;
@@ -64,11 +85,22 @@ private:
     int fail(Step step, int error);
     // Opens the folder the file the name leads to lies in, and finds that file's name there.
     int findTarget();
-    // Gives the new file the old one's owner, group, permissions and attributes.
+    // Gives the new file the old one's owner and group; kept tells whether it has them.
+    int takeOldOwner(const struct stat& old, bool& kept);
+    // Gives the new file the old one's permissions and attributes.
     int takeOldPermissions(const struct stat& old);
+    // Opens the old file to write the new contents into it, and makes their copy where there is
+    // none yet: in the temporary folder when its own folder takes no new file.
+    int openInPlace(const struct stat& old, bool copyElsewhere);
+    // Makes the new file, unnamed where the file system can, in the folder it goes in.
+    int makeNewFile(mode_t creationMode);
     // Gives the new file a name of its own beside the target: the unnamed file's, or a new file
     // made with creationMode.
     int nameNewFile(mode_t creationMode);
+    // Writes the whole new contents into the old file, once there is room for them.
+    int overwrite();
+    // The folder the new file is in.
+    int newFileFolder() const { return copyFolderFd >= 0 ? copyFolderFd : folderFd; }
     void closeFolder();
 
     QString named;
@@ -83,6 +115,12 @@ private:
     int fd = -1;
     // The new file has no name yet.
     bool unnamed = false;
+    // The old file, open for writing the new contents into, when they go there.
+    int targetFd = -1;
+    // The folder the new file is made in when it is not the target's, and its name.
+    int copyFolderFd = -1;
+    QByteArray copyFolderText;
+    QString leftCopy;
     Step failed = Step::None;
 };
 
@@ -102,6 +140,8 @@ struct Replacement {
     int error = 0;
     ReplacementFile::Step step = ReplacementFile::Step::None;
     QString folder;
+    // Where a failed write into the old file left the whole new contents.
+    QString copyLeft;
 };
 // Writes bytes as the target's new contents through a ReplacementFile.
 Replacement replaceFile(const QString& target, const QByteArray& bytes);
@@ -118,6 +158,9 @@ struct ReplacementHooks {
     // Called where the unnamed new file is given its name; a non-zero errno it returns is that
     // link's failure.
     std::function<int()> link;
+    // Called where the new contents, whole beside it, are about to be written into the old file;
+    // a non-zero errno it returns is that write's failure.
+    std::function<int()> overwrite;
     // As on a system without /proc.
     bool noProc = false;
     // The system's protection of files in shared folders, instead of its own setting.

@@ -57,6 +57,10 @@ QString printerFailureText(const PrinterFailure& failure) {
     case Kind::FileNotReplaced:
         parts << langText(186).arg(file) << langText(187);
         break;
+    case Kind::FilePartlyWritten:
+        parts << langText(186).arg(file)
+              << langText(244).arg(QDir::toNativeSeparators(failure.copy));
+        break;
     case Kind::JobRunning:
         parts << langText(100) << langText(192);
         break;

@@ -269,6 +269,15 @@ constexpr TextPair spanishPairs[] = {
     {237, u"Error al intentar cargar la imagen"},
     {238, u"Excepci\u00F3n"},
     {239, u"No se puede abrir el archivo \"%1\"."},
+    // Reasons a file cannot be saved that no error number of the system gives in words of its
+    // own; what a write into the file itself left where it failed half way.
+    {240, u"El archivo cambi\u00F3 mientras se guardaba; vuelva a intentarlo"},
+    {241, u"El archivo ya no tiene nombre en su carpeta"},
+    {242, u"El archivo est\u00E1 marcado como inmutable: nadie puede modificarlo"},
+    {243, u"El archivo est\u00E1 marcado como de solo a\u00F1adir: puede crecer, pero no "
+          u"reescribirse"},
+    {244, u"El archivo qued\u00F3 escrito solo en parte. Su contenido nuevo completo est\u00E1 en "
+          u"\"%1\": c\u00F3pielo en su lugar."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -515,6 +524,12 @@ constexpr TextPair englishPairs[] = {
     {237, u"Error while trying to load the image"},
     {238, u"Exception"},
     {239, u"The file \"%1\" cannot be opened."},
+    {240, u"The file changed while it was being saved; try again"},
+    {241, u"The file no longer has a name in its folder"},
+    {242, u"The file is marked immutable: nobody may change it"},
+    {243, u"The file is marked append-only: it may grow, but not be written over"},
+    {244, u"The file was only partly written. Its whole new contents are in \"%1\": copy that "
+          u"file over it."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},
@@ -581,7 +596,20 @@ QString langText(int id) {
 }
 
 QString systemErrorLangText(int errorNumber) {
-    if (errorNumber == kNotARegularFile) return langText(165);
+    switch (errorNumber) {
+    case kNotARegularFile:
+        return langText(165);
+    case kFileChanged:
+        return langText(240);
+    case kNoNameLeft:
+        return langText(241);
+    case kImmutableFile:
+        return langText(242);
+    case kAppendOnlyFile:
+        return langText(243);
+    default:
+        break;
+    }
     for (const ErrorReason& reason : errorReasons)
         if (reason.errorNumber == errorNumber) return langText(reason.id);
     // Never the system's own words: they are in the system's language, not the interface's.

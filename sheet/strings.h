@@ -20,8 +20,8 @@ void initStringTables();
 QString langText(int id);
 // The reason for a system error number (errno) in the current language, never in the system's
 // words: a number without a text of its own here is named by its number, and 0 (or any other
-// number below 1) is an unknown reason. Text 165 is the reason for a file that is no regular file
-// (kNotARegularFile), which has no number.
+// number below 1) is an unknown reason. The reasons a replaced file gives that have no number
+// (kNotARegularFile and the others beside it) have texts of their own.
 QString systemErrorLangText(int errorNumber);
 // Whether text is the text of id in Spanish or in English.
 bool isTextInEitherLanguage(int id, const QString& text);

@@ -24,9 +24,10 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
-#include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -677,16 +678,16 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         }
     }
 
-    // A file that may not be replaced: the job does not start, and says why.
+    // A file that cannot be made or may not be written: the job does not start, and says why.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const struct {
         const char* what;
         mode_t folderBits;
-        mode_t fileBits;
+        std::optional<mode_t> fileBits; // nullopt: no file there
         // What the failure names besides the file: the folder, where no new file can be made.
         bool folderNamed;
     } refusals[] = {
-        {"a folder that takes no new file", 0555, 0666, true},
+        {"a new file in a folder that takes none", 0555, std::nullopt, true},
         {"a file that may not be written, in a folder anyone may write", 0777, 0444, false},
     };
     for (const auto& c : refusals) {
@@ -694,19 +695,21 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
         const QString locked = folder.filePath(QStringLiteral("locked%1").arg(++n));
         ASSERT_TRUE(QDir().mkpath(locked));
         const QString file = QDir(locked).filePath(QStringLiteral("labels.pdf"));
-        {
+        if (c.fileBits) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(old);
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.fileBits), 0);
         }
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileBits), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), c.folderBits), 0);
         const auto unlock =
             qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
         Printer printer;
         ASSERT_TRUE(printer.select(pdfPrinterName()));
         printer.setPdfOutputPath(file);
-        const WriteWatch watch(file);
+        std::optional<WriteWatch> watch;
+        if (c.fileBits) watch.emplace(file);
         {
             AsAnotherUser other;
             EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
@@ -718,12 +721,113 @@ TEST_F(NoCups, AJobReplacesAnOldPdfFileOnlyOnceItIsComplete) {
                                                             : PrinterFailure::Kind::FileNotWritten);
         EXPECT_EQ(printer.lastFailure().folder, c.folderNamed ? locked : QString());
         EXPECT_FALSE(printer.isPrinting());
-        EXPECT_EQ(fileBytes(file), old);
-        // The file itself was never opened for writing.
-        ASSERT_TRUE(watch.watching());
-        EXPECT_FALSE(watch.written());
-        EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("labels.pdf")});
+        if (watch) {
+            EXPECT_EQ(fileBytes(file), old);
+            // The file itself was never opened for writing.
+            ASSERT_TRUE(watch->watching());
+            EXPECT_FALSE(watch->written());
+        }
+        EXPECT_EQ(folderEntries(locked),
+                  c.fileBits ? QStringList{QStringLiteral("labels.pdf")} : QStringList{});
     }
+}
+
+// A PDF file the system will not let be written over is refused before the job's first page: one
+// marked append-only or immutable. One that may be written but not replaced gets the pages written
+// into it: somebody else's, which stays theirs, and one mounted over another, which stays there.
+TEST_F(NoCups, APdfFileThatCannotBeReplacedIsWrittenIntoOrRefusedAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mark, mount and own files";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    const QString file = folder.filePath(QStringLiteral("labels.pdf"));
+    const QString source = folder.filePath(QStringLiteral("mounted.pdf"));
+    const QByteArray fileName = QFile::encodeName(file);
+    const auto chattr = [&file](const char* flags) {
+        return QProcess::execute(QStringLiteral("chattr"), {QString::fromUtf8(flags), file}) == 0;
+    };
+    const auto undo = [&] {
+        ::umount2(fileName.constData(), MNT_DETACH);
+        chattr("-ai");
+    };
+    const auto undoAtEnd = qScopeGuard(undo);
+    enum class Kind { AppendOnly, Immutable, SomebodyElses, MountedOver };
+    const struct {
+        const char* what;
+        Kind kind;
+        int error; // 0: the job is written into the file
+        int reason;
+    } cases[] = {
+        {"an append-only file", Kind::AppendOnly, kAppendOnlyFile, 243},
+        {"an immutable file", Kind::Immutable, kImmutableFile, 242},
+        {"somebody else's file", Kind::SomebodyElses, 0, 0},
+        {"a file mounted over another", Kind::MountedOver, 0, 0},
+    };
+    QStringList skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo();
+        QFile::remove(file);
+        QFile::remove(source);
+        for (const QString& made : {file, source}) {
+            QFile f(made);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+        }
+        bool ready = true;
+        if (c.kind == Kind::AppendOnly) ready = chattr("+a");
+        if (c.kind == Kind::Immutable) ready = chattr("+i");
+        if (c.kind == Kind::MountedOver)
+            ready = ::mount(QFile::encodeName(source).constData(), fileName.constData(), nullptr,
+                            MS_BIND, nullptr) == 0;
+        if (!ready) {
+            skipped << QString::fromUtf8(c.what);
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(fileName.constData(), &before), 0);
+        const QStringList entries = folderEntries(folder.path());
+
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(file);
+        std::optional<AsAnotherUser> other;
+        if (c.kind == Kind::SomebodyElses) other.emplace(65534, 65534);
+        if (c.error) {
+            const WriteWatch watch(file);
+            EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
+            EXPECT_EQ(printer.painter(), nullptr);
+            EXPECT_FALSE(printer.isPrinting());
+            EXPECT_EQ(printer.lastErrorNumber(), c.error);
+            EXPECT_TRUE(lastError(printer).contains(langText(c.reason)))
+                << lastError(printer).toStdString();
+            EXPECT_EQ(fileBytes(file), old);
+            ASSERT_TRUE(watch.watching());
+            EXPECT_FALSE(watch.written());
+        } else {
+            ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started)
+                << lastError(printer).toStdString();
+            printer.painter()->drawText(100, 100, QStringLiteral("new"));
+            ASSERT_TRUE(printer.endJob()) << lastError(printer).toStdString();
+            other.reset();
+            EXPECT_EQ(pdfPageCount(file), 1);
+            struct stat after {};
+            ASSERT_EQ(::stat(fileName.constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, 65533u);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        other.reset();
+        EXPECT_EQ(folderEntries(folder.path()), entries);
+        if (c.kind == Kind::MountedOver) {
+            // Still mounted there: what the name shows is the mounted file's.
+            EXPECT_EQ(fileBytes(source), fileBytes(file));
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "cannot be made here: " << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
 // A job whose complete file cannot take the old one's place (a folder put there meanwhile), or
@@ -793,29 +897,33 @@ TEST_F(NoCups, AJobWhoseNewFileCannotHaveTheOldOnesPermissionsFails) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(old);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    // The printing user's own, so that the new file is to take its place.
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+    const QByteArray attribute("https://shop.example/job/7");
+    if (::setxattr(name.constData(), "user.origin", attribute.constData(), size_t(attribute.size()),
+                   0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
     Printer printer;
     ASSERT_TRUE(printer.select(pdfPrinterName()));
     printer.setPdfOutputPath(file);
+    // Made read-only as it is made, the new file may not take the old one's attributes.
     ReplacementHooks hooks;
-    hooks.created = [](int fd) {
-        setfsuid(0);
-        EXPECT_EQ(::fchown(fd, 65533, 65533), 0);
-        setfsuid(65534);
-    };
+    hooks.created = [](int fd) { EXPECT_EQ(::fchmod(fd, 0400), 0); };
     setReplacementHooks(hooks);
     {
-        const AsAnotherUser other;
+        const AsAnotherUser other(65534, 65534);
         EXPECT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Failed);
     }
     setReplacementHooks({});
     EXPECT_EQ(printer.lastFailure().kind, PrinterFailure::Kind::NoPermissions)
         << lastError(printer).toStdString();
-    EXPECT_EQ(printer.lastErrorNumber(), EPERM);
+    EXPECT_EQ(printer.lastErrorNumber(), EACCES);
     EXPECT_EQ(lastError(printer),
               QStringLiteral("The file \"%1\" could not be written.\n\nThe new file could not be "
                              "given the old one's owner, group, permissions or access list.\n\n"
-                             "Operation not permitted")
+                             "Permission denied")
                   .arg(file));
     EXPECT_FALSE(printer.isPrinting());
     EXPECT_EQ(fileBytes(file), old);

@@ -70,7 +70,7 @@ QStringList englishFragments() {
                           QStringLiteral("The printer or class does not exist")};
     static const QRegularExpression placeholder(QStringLiteral("%\\d"));
     for (int id : {84,  100, 179, 186, 187, 188, 189, 190, 191, 192, 193,
-                   194, 195, 235, 168, 169, 170, 171, 175, 199, 216})
+                   194, 195, 235, 244, 168, 169, 170, 171, 175, 199, 216})
         for (const QString& part : englishStrings.at(id).split(placeholder))
             if (part.trimmed().size() > 3) fragments << part.trimmed();
     return fragments;
@@ -130,6 +130,20 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
          u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
          u"The new file could not take the place of the old one.\n\n"
          u"Read-only file system"},
+        {"a file written into that failed half way",
+         [] {
+             PrinterFailure failure = ofFile(Kind::FilePartlyWritten, EIO);
+             failure.copy = QStringLiteral("/trabajos/lote 7/.pliegos.pdf.k2x9");
+             return failure;
+         }(),
+         u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
+         u"El archivo qued\u00F3 escrito solo en parte. Su contenido nuevo completo est\u00E1 en "
+         u"\"/trabajos/lote 7/.pliegos.pdf.k2x9\": c\u00F3pielo en su lugar.\n\n"
+         u"Error de entrada/salida",
+         u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
+         u"The file was only partly written. Its whole new contents are in "
+         u"\"/trabajos/lote 7/.pliegos.pdf.k2x9\": copy that file over it.\n\n"
+         u"Input/output error"},
         {"no temporary file for a queue's job", ofQueue(Kind::NoTemporaryFile, EACCES),
          u"Error al enviar la tarea a la impresora.\n\n"
          u"No se puede crear un archivo nuevo en la carpeta /var/temporal\n\n"

@@ -38,9 +38,9 @@
 #include <optional>
 #include <ostream>
 #include <random>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1154,8 +1154,8 @@ TEST_F(SaveFailure, ASyncThatFails) {
 
 // A save that fails on the way says which step failed, in the interface language: a new file
 // that could not take the old one's place (a folder put there meanwhile), and one that could not
-// be given the old one's owner, group and permissions (given away as it is made, so that who
-// saves may not set them; only root can give it away).
+// be given the old one's permissions and attributes (made read-only as it is made, so that who
+// saves may not add them; only root can save as the file's owner here).
 TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
     // The test's folder is private to its owner; another user must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
@@ -1173,10 +1173,10 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
          u"El archivo nuevo no pudo ocupar el lugar del anterior.\nEs un directorio"},
         {Step::Permissions, false,
          u"The new file could not be given the old one's owner, group, permissions or access "
-         u"list.\nOperation not permitted"},
+         u"list.\nPermission denied"},
         {Step::Permissions, true,
          u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
-         u"lista de acceso del anterior.\nOperaci\u00F3n no permitida"},
+         u"lista de acceso del anterior.\nPermiso denegado"},
     };
     for (const auto& c : cases) {
         if (c.step == Step::Permissions && geteuid() != 0) continue;
@@ -1187,6 +1187,12 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
         QFile::remove(path);
         ASSERT_TRUE(writeBytes(path, oldBytes));
         ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        if (c.step == Step::Permissions) {
+            // The saver's own, with an attribute its new file is to take.
+            const QByteArray name = QFile::encodeName(path);
+            ASSERT_EQ(chown(name.constData(), 65534, 65534), 0);
+            ASSERT_EQ(setxattr(name.constData(), "user.origin", "7", 1, 0), 0);
+        }
         TFZembrolat window;
         makeDocument(window, path, Size::Small);
         uiSpanish = c.spanish;
@@ -1200,12 +1206,8 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
                 return 0;
             };
         } else {
-            hooks.created = [](int fd) {
-                setfsuid(0);
-                EXPECT_EQ(::fchown(fd, 65533, 65533), 0);
-                setfsuid(65534);
-            };
-            other.emplace();
+            hooks.created = [](int fd) { EXPECT_EQ(::fchmod(fd, 0400), 0); };
+            other.emplace(65534, 65534);
         }
         setReplacementHooks(hooks);
         window.ui->Guardar1->trigger();
@@ -1257,10 +1259,11 @@ TEST_F(SaveFailure, AFullDisk) {
     }
 }
 
-// A folder that takes no new file cannot take the project's new contents, and a project file
-// the user may not write stays as it is though its folder would let it be replaced: either way
-// the save is refused with its reason and the old file kept, never written over in place.
-TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
+// A project file the user may not write stays as it is though its folder would let it be
+// replaced: the save is refused with its reason, and the file is never opened for writing. One
+// the user may write, in a folder that takes no new file, is saved into: it stays the same file,
+// its owner's, with nothing left beside it.
+TEST_F(SaveFailure, AFileThatMayNotBeWrittenOrAFolderThatTakesNoNewFile) {
     // The test's folder is private to its owner; the one saving must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = folder.filePath(QStringLiteral("locked"));
@@ -1269,13 +1272,10 @@ TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
         const char* what;
         mode_t folderMode;
         mode_t fileMode;
-        QStringList reasons;
+        bool saved;
     } cases[] = {
-        {"a folder that takes no new file",
-         0555,
-         0666,
-         {langText(179) + locked + QLatin1Char('\n'), QStringLiteral("Permission denied")}},
-        {"a file that may not be written", 0777, 0444, {QStringLiteral("Permission denied")}},
+        {"a file that may not be written", 0777, 0444, false},
+        {"a folder that takes no new file", 0555, 0666, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1288,25 +1288,32 @@ TEST_F(SaveFailure, AFolderThatTakesNoNewFileOrAFileThatMayNotBeWritten) {
         ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), c.folderMode), 0);
         const auto unlock =
             qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
+        struct stat before {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
 
         TFZembrolat window;
         makeDocument(window, path, Size::Small);
-        const WriteWatch watch(path);
-        {
-            const AsAnotherUser other;
-            window.ui->Guardar1->trigger();
+        if (!c.saved) {
+            const WriteWatch watch(path);
+            {
+                const AsAnotherUser other;
+                window.ui->Guardar1->trigger();
+            }
+            expectFailedSave(window, path, oldBytes, {QStringLiteral("raffle.zbl")},
+                             {QStringLiteral("Permission denied")});
+            ASSERT_TRUE(watch.watching());
+            EXPECT_FALSE(watch.written());
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
         }
-        expectFailedSave(window, path, oldBytes, {QStringLiteral("raffle.zbl")}, c.reasons);
-        // The file itself was never opened for writing.
-        ASSERT_TRUE(watch.watching());
-        EXPECT_FALSE(watch.written());
-
-        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0777), 0);
         {
             const AsAnotherUser other;
             expectSaved(window, path, Size::Small);
         }
+        struct stat after {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("raffle.zbl")});
     }
 }
 
@@ -1400,7 +1407,8 @@ TEST(LinkLoop, SavingOrPrintingOntoItSaysWhyInTheInterfaceLanguage) {
 }
 
 // Where no new file can be made, the save names the folder where the system would make it: the
-// real folder a link to the project lies in, not the link's own, and a folder that is not there.
+// real folder a link to a new project leads into, not the link's own, and a folder that is not
+// there.
 TEST_F(SaveFailure, TheFolderWhereNoNewFileCanBeMadeIsTheRealOne) {
     // The test's folder is private to its owner; the one saving must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
@@ -1410,10 +1418,6 @@ TEST_F(SaveFailure, TheFolderWhereNoNewFileCanBeMadeIsTheRealOne) {
     const QByteArray oldBytes = exampleBytes();
     ASSERT_TRUE(QDir().mkpath(locked));
     ASSERT_TRUE(QDir().mkpath(links));
-    ASSERT_TRUE(writeBytes(locked + QStringLiteral("/raffle.zbl"), oldBytes));
-    // Anybody may write the file itself.
-    ASSERT_EQ(chmod(QFile::encodeName(locked + QStringLiteral("/raffle.zbl")).constData(), 0666),
-              0);
     ASSERT_TRUE(
         QFile::link(QStringLiteral("../locked/raffle.zbl"), links + QStringLiteral("/raffle.zbl")));
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
@@ -1426,7 +1430,7 @@ TEST_F(SaveFailure, TheFolderWhereNoNewFileCanBeMadeIsTheRealOne) {
         QString reason;
     } cases[] = {
         {"a link into a folder that takes no new file", links + QStringLiteral("/raffle.zbl"),
-         oldBytes, locked, QStringLiteral("Permission denied")},
+         std::nullopt, locked, QStringLiteral("Permission denied")},
         {"a folder that is not there", gone + QStringLiteral("/raffle.zbl"), std::nullopt, gone,
          QStringLiteral("No such file or directory")},
     };
@@ -1442,7 +1446,7 @@ TEST_F(SaveFailure, TheFolderWhereNoNewFileCanBeMadeIsTheRealOne) {
         }
         expectFailedSave(window, c.path, c.oldBytes, before,
                          {langText(179) + c.named + QLatin1Char('\n'), c.reason});
-        EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("raffle.zbl")});
+        EXPECT_TRUE(folderEntries(locked).isEmpty());
     }
 }
 

@@ -20,7 +20,9 @@
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -215,49 +217,51 @@ TEST_F(Replacing, OnlyARegularFileIsReplaced) {
     }
 }
 
-// A file replaced by somebody who may write it stays its owner's and its group's. Root keeps
-// both; a member of the file's group, who may not give the file away, keeps the group; somebody
-// who writes the file as anybody may keeps neither, and the group that is not the file's gets no
-// more than anybody gets. Set-id bits stay only with both.
+// A saved file stays its owner's and its group's, whoever saves it. Where a new file can be given
+// both (root's save, the owner's own) it takes the old one's place; where it cannot, the new
+// contents go into the file itself, which keeps its identity: its other names see them too.
+// Set-id bits stay only where the system keeps them: it clears them when somebody other than
+// the owner (and root) writes the file.
 TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     constexpr uid_t kOwner = 65533;
     constexpr gid_t kShared = 4321;
     constexpr uid_t kSaver = 65534;
-    constexpr gid_t kSaversGroup = 65534;
     const struct {
         const char* what;
-        std::optional<std::vector<gid_t>> saversGroups; // nullopt: root saves
+        std::optional<uid_t> saver; // nullopt: root saves
+        std::vector<gid_t> saversGroups;
         mode_t mode;
-        uid_t uid;
-        gid_t gid;
         mode_t newMode;
+        bool inPlace;
     } cases[] = {
-        {"root saves another user's file", std::nullopt, 0640, kOwner, kShared, 0640},
-        {"a member of the file's group saves it", std::vector<gid_t>{kShared}, 0664, kSaver,
-         kShared, 0664},
-        {"somebody outside the group saves it", std::vector<gid_t>{}, 0662, kSaver, kSaversGroup,
-         0622},
-        // A program's set-id bits give whoever runs it the owner's or the group's rights: they
-        // stay with the file's owner and group only.
-        {"root saves a set-id file", std::nullopt, 06750, kOwner, kShared, 06750},
-        {"a member of the file's group saves a set-id file", std::vector<gid_t>{kShared}, 06774,
-         kSaver, kShared, 0774},
+        {"root saves another user's file", std::nullopt, {}, 0640, 0640, false},
+        {"the owner saves it, the file's group being theirs", kOwner, {kShared}, 0640, 0640, false},
+        {"the owner saves it, the file's group not being theirs", kOwner, {}, 0640, 0640, true},
+        {"a member of the file's group saves it", kSaver, {kShared}, 0664, 0664, true},
+        {"somebody outside the group saves it", kSaver, {}, 0662, 0662, true},
+        // A program's set-id bits give whoever runs it the owner's or the group's rights.
+        {"root saves a set-id file", std::nullopt, {}, 06750, 06750, false},
+        {"a member of the file's group saves a set-id file", kSaver, {kShared}, 06774, 0774, true},
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ", " + c.what);
             useWay(way);
             const QString file = path(QStringLiteral("shared.zbl"));
+            const QString otherName = path(QStringLiteral("other-name.zbl"));
             QFile::remove(file);
+            QFile::remove(otherName);
             ASSERT_TRUE(write(file, "old"));
             const QByteArray name = QFile::encodeName(file);
             ASSERT_EQ(::chown(name.constData(), kOwner, kShared), 0);
             ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+            ASSERT_EQ(::link(name.constData(), QFile::encodeName(otherName).constData()), 0);
+            const ino_t before = status(file).st_ino;
             Replacement done;
-            if (c.saversGroups) {
-                const AsAnotherUser saver(kSaver, kSaversGroup, *c.saversGroups);
+            if (c.saver) {
+                const AsAnotherUser saver(*c.saver, *c.saver, c.saversGroups);
                 done = replaceFile(file, "new");
             } else {
                 done = replaceFile(file, "new");
@@ -265,9 +269,13 @@ TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
             ASSERT_EQ(done.error, 0) << std::strerror(done.error);
             EXPECT_EQ(fileBytes(file), QByteArray("new"));
             const struct stat now = status(file);
-            EXPECT_EQ(now.st_uid, c.uid);
-            EXPECT_EQ(now.st_gid, c.gid);
+            EXPECT_EQ(now.st_uid, kOwner);
+            EXPECT_EQ(now.st_gid, kShared);
             EXPECT_EQ(now.st_mode & 07777, c.newMode) << std::oct << (now.st_mode & 07777);
+            EXPECT_EQ(now.st_ino == before, c.inPlace);
+            EXPECT_EQ(fileBytes(otherName), QByteArray(c.inPlace ? "new" : "old"));
+            EXPECT_EQ(folderEntries(folder.path()), (QStringList{QStringLiteral("other-name.zbl"),
+                                                                 QStringLiteral("shared.zbl")}));
         }
     }
 }
@@ -317,36 +325,37 @@ TEST_F(Replacing, TheNewFileIsNeverOpenToMoreThanTheOldOne) {
     }
 }
 
-// Given away while it is written, the new file's permissions cannot be set by who writes it: the
-// save fails at that step, and the old file stays.
+// A new file that cannot take the old one's attributes (made read-only as it is made, so that
+// its writer may not add them) fails at that step, and the old file stays.
 TEST_F(Replacing, ANewFileWhosePermissionsCannotBeGivenFails) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away while it is written";
-    const mode_t oldUmask = ::umask(022);
-    const auto restoreUmask = qScopeGuard([oldUmask] { ::umask(oldUmask); });
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a user who owns the file";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     const QString file = path(QStringLiteral("private.zbl"));
+    const QByteArray attribute("https://shop.example/job/7");
     // Its mode, or its access list, which gives the mode too.
     for (const char* entries : {"", "u:65531:rw,g::---"}) {
         for (const Way& way : kWays) {
             SCOPED_TRACE(std::string(way.name) + ", access list " + entries);
             QFile::remove(file);
             ASSERT_TRUE(write(file, "old"));
-            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            const QByteArray name = QFile::encodeName(file);
+            // The saver's own, so that the new file is to take the old one's place.
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(name.constData(), 0666), 0);
             if (*entries && !setAccessList(file, QString::fromUtf8(entries)))
                 GTEST_SKIP() << "this file system keeps no access lists";
+            if (::setxattr(name.constData(), "user.origin", attribute.constData(),
+                           size_t(attribute.size()), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no user attributes";
             ReplacementHooks hooks = hooksFor(way);
-            hooks.created = [](int fd) {
-                setfsuid(0);
-                ASSERT_EQ(::fchown(fd, 65533, 65533), 0);
-                setfsuid(65534);
-            };
+            hooks.created = [](int fd) { ASSERT_EQ(::fchmod(fd, 0400), 0); };
             setReplacementHooks(hooks);
             Replacement done;
             {
                 const AsAnotherUser saver(65534, 65534);
                 done = replaceFile(file, "new");
             }
-            EXPECT_EQ(done.error, EPERM);
+            EXPECT_EQ(done.error, EACCES) << std::strerror(done.error);
             EXPECT_EQ(done.step, Step::Permissions);
             EXPECT_EQ(fileBytes(file), QByteArray("old"));
             EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("private.zbl")});
@@ -693,7 +702,7 @@ TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
     ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
     const auto reopen =
         qScopeGuard([&closed] { ::chmod(QFile::encodeName(closed).constData(), 0755); });
-    ASSERT_TRUE(link(QStringLiteral("real/closed/p.zbl"), path(QStringLiteral("into-closed"))));
+    ASSERT_TRUE(link(QStringLiteral("real/closed/new.zbl"), path(QStringLiteral("into-closed"))));
     ASSERT_TRUE(link(QStringLiteral("gone/p.zbl"), path(QStringLiteral("into-gone"))));
     const struct {
         const char* what;
@@ -722,9 +731,8 @@ TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
 }
 
 // A file with an access list keeps it and its user attributes, whoever saves it, and nobody it
-// kept out gets in: not even for a moment, as the group's bits are the list's mask. A file whose
-// group cannot be kept gives the new group no more than anybody; a file without a list gets none
-// from its folder's default one.
+// kept out gets in: not even for a moment, as the group's bits are the list's mask. A file without
+// a list gets none from its folder's default one.
 TEST_F(Replacing, TheAccessListAndAttributesStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the users an access list names";
     if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
@@ -745,9 +753,9 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
     } cases[] = {
         {"root saves another user's file", "", "u:65531:rw,g::---,m::rw", true,
          "user::rw-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---", kOwner},
-        {"somebody outside the file's group saves it", "", "u:65531:rw,u:65534:rw,g::rw,m::rw",
+        {"somebody outside the file's group saves it", "", "u:65531:rw,u:65534:rw,g::---,m::rw",
          false, "user::rw-\nuser:65531:rw-\nuser:65534:rw-\ngroup::---\nmask::rw-\nother::---",
-         kSaver},
+         kOwner},
         {"a file without a list in a folder whose default one names somebody", "u:65531:rw", "",
          true, "user::rw-\ngroup::---\nother::---", kOwner},
     };
@@ -845,7 +853,7 @@ TEST_F(Replacing, ANameInProcLeadsWhereTheSystemLeads) {
         int error;
     } cases[] = {
         {"a pipe", proc(pipeEnds[1]), kNotARegularFile},
-        {"a file whose name is gone", proc(goneFd), ESTALE},
+        {"a file whose name is gone", proc(goneFd), kNoNameLeft},
         {"a file with its name", proc(liveFd), 0},
     };
     for (const auto& c : cases) {
@@ -965,6 +973,326 @@ TEST_F(Replacing, WithoutProcTheOldFilesAccessListIsKept) {
             EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("listed.zbl")});
             ::chmod(name.constData(), 0600);
             EXPECT_EQ(fileBytes(file), QByteArray("new"));
+        }
+    }
+}
+
+// A shop shares its projects through an access list or a shop group. A colleague's save leaves
+// a project as its owner set it: her own, with its group, mode, list, attributes and other names,
+// and she can still read it.
+TEST_F(Replacing, AColleaguesSaveKeepsTheFileItsOwners) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the shop's users";
+    if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    constexpr uid_t kOwner = 65533;
+    constexpr uid_t kColleague = 65534;
+    constexpr gid_t kShop = 4321;
+    const QByteArray attribute("https://shop.example/job/7");
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        gid_t folderGroup;
+        const char* folderList; // "" for none
+        mode_t fileMode;
+        gid_t fileGroup;
+        const char* fileList;
+        std::vector<gid_t> colleaguesGroups;
+    } cases[] = {
+        {"the project's access list names the colleague",
+         0770,
+         kOwner,
+         "u:65534:rwx",
+         0600,
+         kOwner,
+         "u:65534:rw",
+         {}},
+        {"the colleague is in the shop's group", 02770, kShop, "", 0660, kShop, "", {kShop}},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            const QString shop = path(QStringLiteral("shop"));
+            QDir(shop).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shop));
+            const QByteArray shopName = QFile::encodeName(shop);
+            ASSERT_EQ(::chown(shopName.constData(), kOwner, c.folderGroup), 0);
+            ASSERT_EQ(::chmod(shopName.constData(), c.folderMode), 0);
+            if (*c.folderList) {
+                ASSERT_TRUE(setAccessList(shop, QString::fromUtf8(c.folderList)));
+            }
+            const QString file = shop + QStringLiteral("/f.zbl");
+            const QString otherName = shop + QStringLiteral("/other-name.zbl");
+            ASSERT_TRUE(write(file, "old"));
+            const QByteArray name = QFile::encodeName(file);
+            ASSERT_EQ(::chown(name.constData(), kOwner, c.fileGroup), 0);
+            ASSERT_EQ(::chmod(name.constData(), c.fileMode), 0);
+            if (*c.fileList) {
+                ASSERT_TRUE(setAccessList(file, QString::fromUtf8(c.fileList)));
+            }
+            ASSERT_EQ(::setxattr(name.constData(), "user.origin", attribute.constData(),
+                                 size_t(attribute.size()), 0),
+                      0);
+            ASSERT_EQ(::link(name.constData(), QFile::encodeName(otherName).constData()), 0);
+            const struct stat before = status(file);
+            const QString listBefore = accessList(file);
+            useWay(way);
+
+            Replacement done;
+            {
+                const AsAnotherUser colleague(kColleague, kColleague, c.colleaguesGroups);
+                done = replaceFile(file, "new");
+            }
+            ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(fileBytes(file), QByteArray("new"));
+            EXPECT_EQ(fileBytes(otherName), QByteArray("new"));
+            const struct stat now = status(file);
+            EXPECT_EQ(now.st_uid, kOwner);
+            EXPECT_EQ(now.st_gid, c.fileGroup);
+            EXPECT_EQ(now.st_mode, before.st_mode) << std::oct << now.st_mode;
+            EXPECT_EQ(now.st_ino, before.st_ino);
+            EXPECT_EQ(accessList(file), listBefore);
+            QByteArray kept(64, '\0');
+            const ssize_t size =
+                ::getxattr(name.constData(), "user.origin", kept.data(), size_t(kept.size()));
+            kept.truncate(std::max<ssize_t>(size, 0));
+            EXPECT_EQ(kept, attribute);
+            EXPECT_TRUE(mayRead(file, kOwner, kOwner));
+            EXPECT_EQ(folderEntries(shop),
+                      (QStringList{QStringLiteral("f.zbl"), QStringLiteral("other-name.zbl")}));
+        }
+    }
+}
+
+// A colleague's save that finds no room leaves the file as it was and nothing beside it: room for
+// the new contents, beside the file and in it, is made sure of before the file is touched.
+TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString small = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QByteArray where = QFile::encodeName(small);
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k,mode=0777") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&where] { ::umount2(where.constData(), MNT_DETACH); });
+    const QByteArray old(1000, 'o');
+    const QByteArray next(48 * 1024, 'n');
+    const struct {
+        const char* what;
+        qint64 left; // bytes free when the save starts
+    } cases[] = {
+        {"no room for the new contents", 0},
+        {"room for them beside the file, not in it", 64 * 1024},
+    };
+    const QString file = small + QStringLiteral("/f.zbl");
+    const QString filler = small + QStringLiteral("/filler");
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            QFile::remove(filler);
+            QFile::remove(file);
+            ASSERT_TRUE(write(file, old));
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            struct statvfs room {};
+            ASSERT_EQ(::statvfs(where.constData(), &room), 0);
+            const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+            ASSERT_GE(free, c.left);
+            QByteArray fill(free - c.left, 'f');
+            ASSERT_TRUE(write(filler, fill) || c.left == 0);
+            useWay(way);
+            Replacement done;
+            {
+                const AsAnotherUser colleague(65534, 65534);
+                done = replaceFile(file, next);
+            }
+            EXPECT_EQ(done.error, ENOSPC) << std::strerror(done.error);
+            EXPECT_EQ(done.step, Step::Write);
+            EXPECT_EQ(fileBytes(file), old);
+            EXPECT_EQ(folderEntries(small),
+                      (QStringList{QStringLiteral("f.zbl"), QStringLiteral("filler")}));
+        }
+    }
+}
+
+// While the new contents are written into the file itself, their whole copy has a name beside
+// it, or in the temporary folder where the file's folder takes no new file: a run killed then
+// leaves it. It goes once the file is written; a write that fails half way keeps it and says
+// where it is.
+TEST_F(Replacing, AFileWrittenIntoHasAWholeCopyUntilItIsDone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
+        if (savedTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpdir);
+    });
+    const QString shop = path(QStringLiteral("shop"));
+    const QString file = shop + QStringLiteral("/f.zbl");
+    const QByteArray old("old contents, longer than the new ones");
+    const QByteArray next("new contents");
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool copyInTemporaryFolder;
+    } cases[] = {
+        {"a folder that takes new files", 0777, false},
+        {"a folder that takes none", 0555, true},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            for (const bool fails : {false, true}) {
+                SCOPED_TRACE(std::string(way.name) + ", " + c.what + (fails ? ", failing" : ""));
+                QDir(shop).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(shop));
+                ASSERT_TRUE(write(file, old));
+                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(shop).constData(), c.folderMode), 0);
+                const auto reopen =
+                    qScopeGuard([&shop] { ::chmod(QFile::encodeName(shop).constData(), 0755); });
+                const ino_t inode = status(file).st_ino;
+                const QString copyFolder = c.copyInTemporaryFolder ? temporary : shop;
+                QString copy;
+                QStringList besideWhileWritten;
+                ReplacementHooks hooks = hooksFor(way);
+                hooks.overwrite = [&] {
+                    besideWhileWritten = folderEntries(copyFolder);
+                    for (const QString& entry : besideWhileWritten)
+                        if (entry.startsWith(QStringLiteral(".f.zbl.")))
+                            copy = copyFolder + QLatin1Char('/') + entry;
+                    EXPECT_EQ(fileBytes(copy), next);
+                    return fails ? EIO : 0;
+                };
+                setReplacementHooks(hooks);
+                Replacement done;
+                {
+                    const AsAnotherUser colleague(65534, 65534);
+                    done = replaceFile(file, next);
+                }
+                ASSERT_FALSE(copy.isEmpty()) << besideWhileWritten.join(u' ').toStdString();
+                EXPECT_EQ(besideWhileWritten.size(), c.copyInTemporaryFolder ? 1 : 2);
+                EXPECT_EQ(status(file).st_ino, inode);
+                if (fails) {
+                    EXPECT_EQ(done.error, EIO);
+                    EXPECT_EQ(done.step, Step::Overwrite);
+                    EXPECT_EQ(done.copyLeft, copy);
+                    EXPECT_EQ(fileBytes(copy), next);
+                    ASSERT_TRUE(QFile::remove(copy));
+                } else {
+                    ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+                    EXPECT_EQ(fileBytes(file), next);
+                    EXPECT_EQ(status(file).st_uid, 65533u);
+                }
+                EXPECT_EQ(folderEntries(shop), QStringList{QStringLiteral("f.zbl")});
+                EXPECT_TRUE(folderEntries(temporary).isEmpty());
+            }
+        }
+    }
+}
+
+// What the system would refuse only at the end is refused before anything is written: a file
+// marked append-only or immutable. A folder that lets no name in it go has its file written into.
+TEST_F(Replacing, AFileTheSystemWillNotLetBeRewrittenIsRefusedAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mark files";
+    const QString sub = path(QStringLiteral("sub"));
+    const QString file = sub + QStringLiteral("/f.pdf");
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
+        if (savedTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpdir);
+    });
+    const auto chattr = [](const char* flags, const QString& what) {
+        return QProcess::execute(QStringLiteral("chattr"), {QString::fromUtf8(flags), what}) == 0;
+    };
+    const auto unmark = [&] {
+        chattr("-ai", sub);
+        chattr("-ai", file);
+    };
+    const auto unmarkAtEnd = qScopeGuard(unmark);
+    const struct {
+        const char* what;
+        const char* flag;
+        bool onFolder;
+        int error; // 0: written into
+    } cases[] = {
+        {"an append-only file", "+a", false, kAppendOnlyFile},
+        {"an immutable file", "+i", false, kImmutableFile},
+        {"a file in an append-only folder", "+a", true, 0},
+        {"a file in an immutable folder", "+i", true, 0},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            unmark();
+            QDir(sub).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(sub));
+            ASSERT_TRUE(write(file, "old"));
+            if (!chattr(c.flag, c.onFolder ? sub : file))
+                GTEST_SKIP() << "this file system cannot mark files " << c.flag;
+            const ino_t inode = status(file).st_ino;
+            useWay(way);
+            std::optional<WriteWatch> watch;
+            watch.emplace(file);
+            const Replacement done = replaceFile(file, "new");
+            EXPECT_EQ(done.error, c.error);
+            EXPECT_EQ(folderEntries(sub), QStringList{QStringLiteral("f.pdf")});
+            EXPECT_TRUE(folderEntries(temporary).isEmpty());
+            EXPECT_EQ(status(file).st_ino, inode);
+            if (c.error) {
+                EXPECT_EQ(done.step, Step::Target);
+                EXPECT_EQ(fileBytes(file), QByteArray("old"));
+                ASSERT_TRUE(watch->watching());
+                EXPECT_FALSE(watch->written());
+            } else {
+                EXPECT_EQ(fileBytes(file), QByteArray("new"));
+            }
+        }
+    }
+}
+
+// A file that another takes the place of while it is saved is not saved over, whoever saves it:
+// the save says that the file changed, and the file now there stays as it is.
+TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = path(QStringLiteral("f.zbl"));
+    const QString theirs = path(QStringLiteral("theirs.zbl"));
+    for (const Way& way : kWays) {
+        for (const bool colleague : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (colleague ? ", a colleague saves" : ""));
+            ASSERT_TRUE(write(file, "old"));
+            ASSERT_TRUE(write(theirs, "theirs"));
+            for (const QString& made : {file, theirs}) {
+                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+            }
+            ReplacementHooks hooks = hooksFor(way);
+            hooks.created = [&](int) {
+                EXPECT_EQ(::rename(QFile::encodeName(theirs).constData(),
+                                   QFile::encodeName(file).constData()),
+                          0);
+            };
+            setReplacementHooks(hooks);
+            Replacement done;
+            {
+                const AsAnotherUser saver(colleague ? 65534 : 65533, colleague ? 65534 : 65533);
+                done = replaceFile(file, "new");
+            }
+            EXPECT_EQ(done.error, kFileChanged);
+            EXPECT_EQ(done.step, Step::Target);
+            EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("f.zbl")});
         }
     }
 }

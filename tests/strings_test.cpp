@@ -58,7 +58,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149, 151, 152,
                                    153, 154, 155, 156, 157, 158, 159, 182, 183, 184};
-constexpr int highestId = 239;
+constexpr int highestId = 244;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
@@ -358,11 +358,28 @@ TEST(StringTables, EveryReasonIsInTheInterfaceLanguageWhateverTheSystemSpeaks) {
     std::map<int, QString> spanishReasons;
     for (const auto& reason : reasons)
         spanishReasons[reason.errorNumber] = u16(reason.spanish);
+    // Reasons of a saved file that no error number has, nor words of the system's.
+    const std::map<int, std::pair<QString, QString>> ownReasons{
+        {kNotARegularFile, {u16(u"No es un archivo regular"), u16(u"Not a regular file")}},
+        {kFileChanged,
+         {u16(u"El archivo cambi\u00F3 mientras se guardaba; vuelva a intentarlo"),
+          u16(u"The file changed while it was being saved; try again")}},
+        {kNoNameLeft,
+         {u16(u"El archivo ya no tiene nombre en su carpeta"),
+          u16(u"The file no longer has a name in its folder")}},
+        {kImmutableFile,
+         {u16(u"El archivo est\u00E1 marcado como inmutable: nadie puede modificarlo"),
+          u16(u"The file is marked immutable: nobody may change it")}},
+        {kAppendOnlyFile,
+         {u16(u"El archivo est\u00E1 marcado como de solo a\u00F1adir: puede crecer, pero no "
+              u"reescribirse"),
+          u16(u"The file is marked append-only: it may grow, but not be written over")}},
+    };
     for (const char* systemLocale : {"C.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(systemLocale);
         const ThreadLocale system(systemLocale);
         ASSERT_TRUE(system.active());
-        for (int errorNumber = -1; errorNumber <= 140; ++errorNumber) {
+        for (int errorNumber = -8; errorNumber <= 140; ++errorNumber) {
             SCOPED_TRACE(errorNumber);
             uiSpanish = true;
             const QString inSpanish = systemErrorLangText(errorNumber);
@@ -371,10 +388,10 @@ TEST(StringTables, EveryReasonIsInTheInterfaceLanguageWhateverTheSystemSpeaks) {
             if (spanishReasons.contains(errorNumber)) {
                 EXPECT_EQ(inSpanish, spanishReasons[errorNumber]);
                 EXPECT_EQ(inEnglish, systemWords(errorNumber, english));
-            } else if (errorNumber == kNotARegularFile) {
-                EXPECT_EQ(inSpanish, u16(u"No es un archivo regular"));
-                EXPECT_EQ(inEnglish, u16(u"Not a regular file"));
-            } else if (errorNumber == 0) {
+            } else if (const auto own = ownReasons.find(errorNumber); own != ownReasons.end()) {
+                EXPECT_EQ(inSpanish, own->second.first);
+                EXPECT_EQ(inEnglish, own->second.second);
+            } else if (errorNumber <= 0) {
                 EXPECT_EQ(inSpanish, u16(u"Causa desconocida"));
                 EXPECT_EQ(inEnglish, u16(u"Unknown reason"));
             } else {
