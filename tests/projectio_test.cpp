@@ -38,6 +38,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1178,8 +1179,13 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
          u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
          u"lista de acceso del anterior.\nOperaci\u00F3n no permitida"},
     };
+    std::string skipped; // the rows that cannot run here, and why
     for (const auto& c : cases) {
-        if (c.step == Step::Permissions && geteuid() != 0) continue;
+        if (c.step == Step::Permissions && geteuid() != 0) {
+            skipped += "\n\"" + QString::fromUtf16(c.said).section(u'\n', 0, 0).toStdString() +
+                       "\" (only root can give the new file away)";
+            continue;
+        }
         const QString said = QString::fromUtf16(c.said);
         SCOPED_TRACE(said.toStdString());
         uncaught.clear();
@@ -1220,6 +1226,7 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
         EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
         EXPECT_TRUE(window.isModified());
     }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 TEST_F(SaveFailure, AFullDisk) {
