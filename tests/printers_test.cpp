@@ -32,10 +32,10 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -505,10 +505,12 @@ TEST_F(NoCups, APipeOrADeviceNamedAsTheFileIsRefusedBeforeTheJobStarts) {
     };
     Printer printer;
     ASSERT_TRUE(printer.select(pdfPrinterName()));
+    std::string skipped; // the rows that cannot run here, and why
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.type == S_IFCHR && deviceError != 0) {
-            std::printf("no device node can be made here: %s\n", std::strerror(deviceError));
+            skipped += std::string("\n") + c.what + ": no device node can be made here (" +
+                       std::strerror(deviceError) + ")";
             continue;
         }
         int reader = -1;
@@ -542,6 +544,7 @@ TEST_F(NoCups, APipeOrADeviceNamedAsTheFileIsRefusedBeforeTheJobStarts) {
         EXPECT_EQ(st.st_mode & S_IFMT, c.type);
         EXPECT_EQ(folderEntries(folder.path()), entries);
     }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 // A page-sized picture reaches the job's file as one write larger than the room the engine's

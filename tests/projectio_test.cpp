@@ -38,6 +38,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -1178,8 +1179,13 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
          u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
          u"lista de acceso del anterior.\nPermiso denegado"},
     };
+    std::string skipped; // the rows that cannot run here, and why
     for (const auto& c : cases) {
-        if (c.step == Step::Permissions && geteuid() != 0) continue;
+        if (c.step == Step::Permissions && geteuid() != 0) {
+            skipped += "\n\"" + QString::fromUtf16(c.said).section(u'\n', 0, 0).toStdString() +
+                       "\" (only root can save as the file's owner here)";
+            continue;
+        }
         const QString said = QString::fromUtf16(c.said);
         SCOPED_TRACE(said.toStdString());
         uncaught.clear();
@@ -1222,6 +1228,7 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
         EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
         EXPECT_TRUE(window.isModified());
     }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 TEST_F(SaveFailure, AFullDisk) {

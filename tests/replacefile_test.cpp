@@ -387,7 +387,9 @@ TEST_F(Replacing, ANewFileThatCannotTakeThePlaceFailsAndGoes) {
 }
 
 // A new file that does not reach the disk never takes the old one's place: the old file is there
-// as it was while the new one is synced, and stays when the sync fails.
+// as it was while the new one is synced, and stays when the sync fails. An unnamed new file has
+// no name yet while it is synced (a run killed then, in the long sync of a large file, leaves
+// nothing); a named one has its hidden name.
 TEST_F(Replacing, ASyncThatFailsKeepsTheOldFile) {
     const QString file = path(QStringLiteral("raffle.zbl"));
     for (const Way& way : kWays) {
@@ -395,9 +397,15 @@ TEST_F(Replacing, ASyncThatFailsKeepsTheOldFile) {
         ASSERT_TRUE(write(file, "old"));
         std::optional<QByteArray> whileSynced;
         QStringList besideWhileSynced;
+        QString madeAs; // the new file's name when it is made, if it has one
         ReplacementHooks hooks = hooksFor(way);
+        hooks.created = [&madeAs](int fd) {
+            madeAs = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)))
+                         .fileName();
+        };
         hooks.sync = [&] {
             whileSynced = fileBytes(file);
+            besideWhileSynced = folderEntries(folder.path());
             return EIO;
         };
         setReplacementHooks(hooks);
@@ -405,6 +413,14 @@ TEST_F(Replacing, ASyncThatFailsKeepsTheOldFile) {
         EXPECT_EQ(done.error, EIO);
         EXPECT_EQ(done.step, Step::Write);
         EXPECT_EQ(whileSynced, QByteArray("old"));
+        if (way.named) {
+            EXPECT_TRUE(madeAs.startsWith(QStringLiteral(".raffle.zbl."))) << madeAs.toStdString();
+            EXPECT_EQ(besideWhileSynced, (QStringList{madeAs, QStringLiteral("raffle.zbl")}))
+                << besideWhileSynced.join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(besideWhileSynced, QStringList{QStringLiteral("raffle.zbl")})
+                << besideWhileSynced.join(u' ').toStdString();
+        }
         EXPECT_EQ(fileBytes(file), QByteArray("old"));
         EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
     }
@@ -732,7 +748,8 @@ TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
 
 // A file with an access list keeps it and its user attributes, whoever saves it, and nobody it
 // kept out gets in: not even for a moment, as the group's bits are the list's mask. A file without
-// a list gets none from its folder's default one.
+// a list gets none from its folder's default one. Set-id bits stay beside a list as they do
+// without one.
 TEST_F(Replacing, TheAccessListAndAttributesStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the users an access list names";
     if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
@@ -746,18 +763,23 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
     const struct {
         const char* what;
         const char* folderDefault; // the folder's default list, "" for none
-        const char* entries;       // given to the old file, over mode 0600
+        mode_t mode;               // of the old file
+        const char* entries;       // given to the old file, over its mode
         bool rootSaves;
         const char* after; // the new file's list
         uid_t owner;
+        mode_t newMode;
     } cases[] = {
-        {"root saves another user's file", "", "u:65531:rw,g::---,m::rw", true,
-         "user::rw-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---", kOwner},
-        {"somebody outside the file's group saves it", "", "u:65531:rw,u:65534:rw,g::---,m::rw",
-         false, "user::rw-\nuser:65531:rw-\nuser:65534:rw-\ngroup::---\nmask::rw-\nother::---",
-         kOwner},
-        {"a file without a list in a folder whose default one names somebody", "u:65531:rw", "",
-         true, "user::rw-\ngroup::---\nother::---", kOwner},
+        {"root saves another user's file", "", 0600, "u:65531:rw,g::---,m::rw", true,
+         "user::rw-\nuser:65531:rw-\ngroup::---\nmask::rw-\nother::---", kOwner, 0660},
+        {"somebody outside the file's group saves it", "", 0600,
+         "u:65531:rw,u:65534:rw,g::---,m::rw", false,
+         "user::rw-\nuser:65531:rw-\nuser:65534:rw-\ngroup::---\nmask::rw-\nother::---", kOwner,
+         0660},
+        {"a file without a list in a folder whose default one names somebody", "u:65531:rw", 0600,
+         "", true, "user::rw-\ngroup::---\nother::---", kOwner, 0600},
+        {"root saves a set-group-id file", "", 02750, "u:65531:rx,g::---,m::rx", true,
+         "user::rwx\nuser:65531:r-x\ngroup::---\nmask::r-x\nother::---", kOwner, 02750},
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
@@ -773,7 +795,7 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
             ASSERT_TRUE(write(file, "old"));
             const QByteArray name = QFile::encodeName(file);
             ASSERT_EQ(::chown(name.constData(), kOwner, kGroup), 0);
-            ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+            ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
             if (*c.entries) {
                 ASSERT_TRUE(setAccessList(file, QString::fromUtf8(c.entries)));
             } else {
@@ -796,6 +818,8 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
             ASSERT_EQ(done.error, 0) << std::strerror(done.error);
             EXPECT_EQ(fileBytes(file), QByteArray("new"));
             EXPECT_EQ(status(file).st_uid, c.owner);
+            EXPECT_EQ(status(file).st_mode & 07777, c.newMode)
+                << std::oct << (status(file).st_mode & 07777);
             EXPECT_EQ(accessList(file), QString::fromUtf8(c.after)) << "before:\n"
                                                                     << before.toStdString();
             QByteArray kept(64, '\0');
@@ -868,14 +892,56 @@ TEST_F(Replacing, ANameInProcLeadsWhereTheSystemLeads) {
     EXPECT_EQ(fileBytes(live), QByteArray("new"));
 }
 
+// A process with mounts of its own has its files where its mounts put them: a name in /proc of
+// a file it holds open leads to that file, and the text of its link names another file of ours,
+// or none. Neither is replaced, and nothing is made beside ours.
+TEST_F(Replacing, ANameInProcOfAProcessWithOtherMountsReplacesNoFileOfOurs) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a process mounts of its own";
+    const QString mounted = path(QStringLiteral("mounted"));
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    const QString ours = mounted + QStringLiteral("/f.zbl");
+    ASSERT_TRUE(write(ours, "ours"));
+    // Over its own tmpfs, the process holds its f.zbl open as fd 3.
+    QProcess theirs;
+    theirs.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("mount -t tmpfs none \"$1\" && echo theirs > \"$1/f.zbl\" && "
+                                 "exec 3<>\"$1/f.zbl\" && echo ready && exec sleep 60"),
+                  QStringLiteral("sh"), mounted});
+    const auto stop = qScopeGuard([&theirs] {
+        theirs.kill();
+        theirs.waitForFinished();
+    });
+    if (!theirs.waitForStarted()) GTEST_SKIP() << "unshare cannot be run here";
+    QByteArray said;
+    while (!said.contains("ready\n") && theirs.waitForReadyRead(10000))
+        said += theirs.readAllStandardOutput();
+    if (!said.contains("ready\n"))
+        GTEST_SKIP() << "no process with mounts of its own can be started here: "
+                     << theirs.readAllStandardError().trimmed().constData();
+    const QString named = QStringLiteral("/proc/%1/fd/3").arg(theirs.processId());
+    const QString theirFile = QStringLiteral("/proc/%1/root").arg(theirs.processId()) + ours;
+    ASSERT_EQ(QFile::symLinkTarget(named), ours);
+    ASSERT_EQ(fileBytes(named), QByteArray("theirs\n"));
+
+    const Replacement done = replaceFile(named, "new");
+    EXPECT_EQ(done.error, kFileChanged) << std::strerror(done.error);
+    EXPECT_EQ(done.step, Step::Target);
+    EXPECT_EQ(fileBytes(ours), QByteArray("ours"));
+    EXPECT_EQ(folderEntries(mounted), QStringList{QStringLiteral("f.zbl")});
+    EXPECT_EQ(fileBytes(theirFile), QByteArray("theirs\n"));
+}
+
 // Where the system protects files in shared folders (fs.protected_regular), it lets nobody, not
 // even root, open a file somebody else put in a sticky folder that others may write (at its
 // higher level, that its group may write) to write over it; the owner of the file or of the
-// folder may. Such a file is not replaced either. Where this machine protects them, the system's
-// own answer is asked too.
+// folder may, and so may whoever saves their own file there. Such a file is not replaced either.
+// Where this machine protects them, the system's own answer is asked too.
 TEST_F(Replacing, AFileTheSystemProtectsInASharedFolderIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to put files of other users in a folder";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     constexpr uid_t kSomebodyElse = 65533;
+    constexpr uid_t kSaver = 65534;
     const int machine =
         fileBytes(QStringLiteral("/proc/sys/fs/protected_regular")).trimmed().toInt();
     const struct {
@@ -883,23 +949,25 @@ TEST_F(Replacing, AFileTheSystemProtectsInASharedFolderIsRefused) {
         mode_t folderMode;
         uid_t folderOwner;
         uid_t fileOwner;
+        uid_t saver; // 0: root
         bool refused;
     } cases[] = {
-        {0, 01777, 0, kSomebodyElse, false},
-        {1, 01777, 0, kSomebodyElse, true},
-        {2, 01777, 0, kSomebodyElse, true},
-        {1, 01770, 0, kSomebodyElse, false},
-        {2, 01770, 0, kSomebodyElse, true},
-        {2, 01777, kSomebodyElse, kSomebodyElse, false},
-        {2, 01777, 0, 0, false},
-        {2, 00777, 0, kSomebodyElse, false},
+        {0, 01777, 0, kSomebodyElse, 0, false},
+        {1, 01777, 0, kSomebodyElse, 0, true},
+        {2, 01777, 0, kSomebodyElse, 0, true},
+        {1, 01770, 0, kSomebodyElse, 0, false},
+        {2, 01770, 0, kSomebodyElse, 0, true},
+        {2, 01777, kSomebodyElse, kSomebodyElse, 0, false},
+        {2, 01777, 0, 0, 0, false},
+        {2, 00777, 0, kSomebodyElse, 0, false},
+        {2, 01777, kSomebodyElse, kSaver, kSaver, false},
     };
     const QString shared = path(QStringLiteral("shared"));
     const QString file = shared + QStringLiteral("/job.pdf");
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "level " << c.level << ", folder " << std::oct << c.folderMode << std::dec
-                     << " of " << c.folderOwner << ", file of " << c.fileOwner);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", folder " << std::oct
+                                        << c.folderMode << std::dec << " of " << c.folderOwner
+                                        << ", file of " << c.fileOwner << ", saved by " << c.saver);
         QDir(shared).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(shared));
         const QByteArray folderName = QFile::encodeName(shared);
@@ -908,23 +976,29 @@ TEST_F(Replacing, AFileTheSystemProtectsInASharedFolderIsRefused) {
         ASSERT_TRUE(write(file, "theirs"));
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileOwner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-        if (c.level == machine) {
-            const int fd =
-                ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-            EXPECT_EQ(fd < 0 ? errno : 0, c.refused ? EACCES : 0) << "the system decides otherwise";
-            if (fd >= 0) ::close(fd);
-        }
         ReplacementHooks hooks;
         hooks.sharedFolderProtection = c.level;
         setReplacementHooks(hooks);
-        const Replacement done = replaceFile(file, "root's pages");
+        Replacement done;
+        {
+            std::optional<AsAnotherUser> saver;
+            if (c.saver != 0) saver.emplace(c.saver, c.saver);
+            if (c.level == machine) {
+                const int fd = ::open(QFile::encodeName(file).constData(),
+                                      O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                EXPECT_EQ(fd < 0 ? errno : 0, c.refused ? EACCES : 0)
+                    << "the system decides otherwise";
+                if (fd >= 0) ::close(fd);
+            }
+            done = replaceFile(file, "the saver's pages");
+        }
         if (c.refused) {
             EXPECT_EQ(done.error, EACCES) << std::strerror(done.error);
             EXPECT_EQ(done.step, Step::Target);
             EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
         } else {
             EXPECT_EQ(done.error, 0) << std::strerror(done.error);
-            EXPECT_EQ(fileBytes(file), QByteArray("root's pages"));
+            EXPECT_EQ(fileBytes(file), QByteArray("the saver's pages"));
         }
         EXPECT_EQ(status(file).st_uid, c.fileOwner);
         EXPECT_EQ(folderEntries(shared), QStringList{QStringLiteral("job.pdf")});
@@ -933,7 +1007,8 @@ TEST_F(Replacing, AFileTheSystemProtectsInASharedFolderIsRefused) {
 
 // On a system without /proc, a saved file still keeps its access list and attributes and the
 // new file still gets its name: read through a descriptor, or where the saver may write the file
-// without reading it, by its name.
+// without reading it, by its name. An attribute such a saver may not read is not copied, and the
+// save goes on.
 TEST_F(Replacing, WithoutProcTheOldFilesAccessListIsKept) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the file's owner";
     if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
@@ -946,10 +1021,11 @@ TEST_F(Replacing, WithoutProcTheOldFilesAccessListIsKept) {
     const struct {
         const char* what;
         mode_t mode;
+        const char* attribute; // a user attribute the old file has, "" for none
         const QString& after;
     } cases[] = {
-        {"a file its owner may read", 0600, list},
-        {"a file its owner may only write", 0200, writeOnly},
+        {"a file its owner may read", 0600, "", list},
+        {"a file its owner may only write", 0200, "user.origin", writeOnly},
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
@@ -960,6 +1036,10 @@ TEST_F(Replacing, WithoutProcTheOldFilesAccessListIsKept) {
             ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
             ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
             ASSERT_TRUE(setAccessList(file, QStringLiteral("u:65531:rw,g::---,m::rw")));
+            if (*c.attribute) {
+                ASSERT_EQ(::setxattr(name.constData(), c.attribute, "7", 1, 0), 0)
+                    << std::strerror(errno);
+            }
             ReplacementHooks hooks = hooksFor(way);
             hooks.noProc = true;
             setReplacementHooks(hooks);
