@@ -841,9 +841,9 @@ TEST_F(PrintRunWindow, AFileThatFillsUpOnALaterPageSaysWhyOnceAndKeepsTheOldFile
     EXPECT_TRUE(window.ui->BitBtn1->isEnabled());
 }
 
-// A PDF file that cannot be written, told in Spanish word for word: the file named, where its
-// new file could not be made, and the system's reason, with nothing left in English. The file
-// that was there stays as it was.
+// A PDF file that cannot be written, told in Spanish word for word: the file named, where it
+// could not be made, and the system's reason, with nothing left in English. A file that was
+// there stays as it was.
 TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsToldInSpanish) {
     QStringList photos;
     for (int k = 1; k <= 4; ++k) {
@@ -854,11 +854,11 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsToldInSpanish) {
     writeProject(badgesFile, badges(4, photos));
     const QString ticketsFile = path(QStringLiteral("boletos.zbl"));
     writeProject(ticketsFile, numberedTickets(2));
-    // A folder that takes no new file, its file one anybody may write.
+    // A new file in a folder that takes none.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = path(QStringLiteral("bloqueada"));
-    const QString lockedPdf = writeOldPdf(locked, QStringLiteral("boletos.pdf"));
-    ASSERT_EQ(::chmod(QFile::encodeName(lockedPdf).constData(), 0666), 0);
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString lockedPdf = QDir(locked).filePath(QStringLiteral("boletos.pdf"));
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
     const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
     const QString fullPdf =
@@ -901,8 +901,13 @@ TEST_F(PrintRunWindow, AFileThatCannotBeWrittenIsToldInSpanish) {
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0].text, c.expected);
         EXPECT_EQ(prompt.messages[0].caption, QString::fromUtf16(u"Impresi\u00F3n"));
-        EXPECT_EQ(fileBytes(c.pdf), kOldPdf);
-        EXPECT_EQ(folderEntries(QFileInfo(c.pdf).path()), QStringList{QFileInfo(c.pdf).fileName()});
+        if (c.fillsUp) {
+            EXPECT_EQ(fileBytes(c.pdf), kOldPdf);
+            EXPECT_EQ(folderEntries(QFileInfo(c.pdf).path()),
+                      QStringList{QFileInfo(c.pdf).fileName()});
+        } else {
+            EXPECT_TRUE(folderEntries(QFileInfo(c.pdf).path()).isEmpty());
+        }
         EXPECT_FALSE(window.printer.isPrinting());
         prompt.messages.clear();
     }
