@@ -417,13 +417,17 @@ int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
     if (same.st_dev != old.st_dev || same.st_ino != old.st_ino)
         return fail(Step::Target, kFileChanged);
     if (fd >= 0) return 0;
-    if (copyElsewhere) {
-        copyFolderText = QFile::encodeName(temporaryFolder());
-        copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
-        if (copyFolderFd < 0) return fail(Step::Create, errno);
-        if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty())
-            copyFolderText = real;
+    if (!copyElsewhere) {
+        const int error = makeNewFile(kWhileWritten);
+        if (!error) return 0;
+        // A file mounted over another may lie in a folder that takes no new file, or on a file
+        // system that takes none: its copy goes in the temporary folder then.
+        if (error != EACCES && error != EPERM && error != EROFS) return fail(Step::Create, error);
     }
+    copyFolderText = QFile::encodeName(temporaryFolder());
+    copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
+    if (copyFolderFd < 0) return fail(Step::Create, errno);
+    if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty()) copyFolderText = real;
     if (const int error = makeNewFile(kWhileWritten)) return fail(Step::Create, error);
     return 0;
 }

@@ -1377,4 +1377,89 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
     }
 }
 
+// A file mounted over another is written into wherever its folder is: where the folder takes no
+// new file of the saver's, or lies on a file system that takes none, the copy of the new contents
+// goes in the temporary folder, and nothing is left anywhere.
+TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount files";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
+        if (savedTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpdir);
+    });
+    const QString shop = path(QStringLiteral("shop"));
+    const QString file = shop + QStringLiteral("/f.zbl");
+    const QString source = path(QStringLiteral("source.zbl"));
+    const QByteArray shopName = QFile::encodeName(shop);
+    const QByteArray fileName = QFile::encodeName(file);
+    const auto unmount = [&] {
+        ::umount2(fileName.constData(), MNT_DETACH);
+        ::umount2(shopName.constData(), MNT_DETACH);
+    };
+    const auto unmountAtEnd = qScopeGuard(unmount);
+    const QByteArray next("new contents");
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool readOnly; // the folder's file system takes no new file
+        uid_t saver;
+    } cases[] = {
+        {"a folder that takes new files", 0777, false, 65533},
+        {"a folder that takes no new file of the saver's", 0555, false, 65533},
+        {"a folder on a read-only file system", 0777, true, 0},
+    };
+    QStringList skipped;
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            unmount();
+            QDir(shop).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shop));
+            if (::mount("tmpfs", shopName.constData(), "tmpfs", 0, "size=1m") != 0) {
+                skipped << QString::fromUtf8(c.what);
+                continue;
+            }
+            ASSERT_TRUE(write(file, "the file mounted over"));
+            ASSERT_TRUE(write(source, "old contents, longer than the new ones"));
+            ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 65533, 65533), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+            ASSERT_EQ(::mount(QFile::encodeName(source).constData(), fileName.constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0)
+                << std::strerror(errno);
+            ASSERT_EQ(::chmod(shopName.constData(), c.folderMode), 0);
+            if (c.readOnly) {
+                ASSERT_EQ(::mount(nullptr, shopName.constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                  nullptr),
+                          0)
+                    << std::strerror(errno);
+            }
+            const QStringList besideSource = folderEntries(folder.path());
+            useWay(way);
+            Replacement done;
+            {
+                const AsAnotherUser saver(c.saver, c.saver);
+                done = replaceFile(file, next);
+            }
+            ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(fileBytes(file), next);
+            EXPECT_EQ(fileBytes(source), next);
+            EXPECT_EQ(status(source).st_uid, 65533u);
+            EXPECT_EQ(folderEntries(shop), QStringList{QStringLiteral("f.zbl")});
+            EXPECT_TRUE(folderEntries(temporary).isEmpty());
+            EXPECT_EQ(folderEntries(folder.path()), besideSource);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: "
+                     << skipped.join(QStringLiteral(", ")).toStdString();
+}
+
 } // namespace
