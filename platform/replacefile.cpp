@@ -585,6 +585,17 @@ int ReplacementFile::overwrite() {
         if (const int error = nameNewFile(0)) return fail(Step::Create, error);
     }
     syncFolder(newFileFolder());
+    // The file opened may have been put out of its place since (a long print run): what went
+    // into it then would be found by no name, and the save would be said to be done.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(targetFd, &opened) != 0) return fail(Step::Target, errno);
+    if (::fstatat(folderFd, targetName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return fail(Step::Target, errno);
+        return fail(Step::Target, opened.st_nlink == 0 ? kNoNameLeft : kFileChanged);
+    }
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return fail(Step::Target, kFileChanged);
     int error = hooks.overwrite ? hooks.overwrite() : 0;
     if (!error) error = copyContents(fd, targetFd, size);
     if (!error && ::ftruncate(targetFd, size) != 0) error = errno;

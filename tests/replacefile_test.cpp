@@ -1462,4 +1462,82 @@ TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
                      << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
+// A long print run into somebody else's file: when, by its end, the file's name leads to another
+// file or to none, nothing is written into the file that was opened, whose contents nobody would
+// find; the save says that the file changed, and what is there now stays as it is.
+TEST_F(Replacing, AFileWrittenIntoIsNotWrittenOnceItsNameLeadsElsewhere) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = path(QStringLiteral("f.zbl"));
+    const QString theirs = path(QStringLiteral("theirs.zbl"));
+    const QString moved = path(QStringLiteral("moved.zbl"));
+    enum class Change { AnotherInItsPlace, Removed, MovedAway };
+    const struct {
+        const char* what;
+        Change change;
+        int error;
+        QStringList entries;
+    } cases[] = {
+        {"another file put in its place",
+         Change::AnotherInItsPlace,
+         kFileChanged,
+         {QStringLiteral("f.zbl")}},
+        {"the file removed", Change::Removed, kNoNameLeft, {}},
+        {"the file moved away", Change::MovedAway, kFileChanged, {QStringLiteral("moved.zbl")}},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            for (const QString& gone : {file, theirs, moved})
+                QFile::remove(gone);
+            ASSERT_TRUE(write(file, "old"));
+            ASSERT_TRUE(write(theirs, "theirs"));
+            for (const QString& made : {file, theirs}) {
+                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+            }
+            // Kept open, the file that was opened can be read whatever its names.
+            const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(opened, 0);
+            const auto closeOpened = qScopeGuard([opened] { ::close(opened); });
+            useWay(way);
+            int error = 0;
+            Step step = Step::None;
+            {
+                const AsAnotherUser colleague(65534, 65534);
+                ReplacementFile replacement(file);
+                ASSERT_EQ(replacement.open(), 0);
+                ASSERT_EQ(replacement.write("new", 3), 0);
+                const QByteArray fileName = QFile::encodeName(file);
+                switch (c.change) {
+                case Change::AnotherInItsPlace:
+                    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), fileName.constData()),
+                              0);
+                    break;
+                case Change::Removed:
+                    ASSERT_EQ(::unlink(fileName.constData()), 0);
+                    ASSERT_TRUE(QFile::remove(theirs));
+                    break;
+                case Change::MovedAway:
+                    ASSERT_EQ(::rename(fileName.constData(), QFile::encodeName(moved).constData()),
+                              0);
+                    ASSERT_TRUE(QFile::remove(theirs));
+                    break;
+                }
+                error = replacement.commit();
+                step = replacement.failedStep();
+            }
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(step, Step::Target);
+            QByteArray openedBytes(64, '\0');
+            openedBytes.truncate(std::max<ssize_t>(::pread(opened, openedBytes.data(), 64, 0), 0));
+            EXPECT_EQ(openedBytes, QByteArray("old"));
+            if (c.change == Change::AnotherInItsPlace) {
+                EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
+            }
+            EXPECT_EQ(folderEntries(folder.path()), c.entries);
+        }
+    }
+}
+
 } // namespace
