@@ -570,10 +570,12 @@ int ReplacementFile::overwrite() {
     }
     if (reserved != 0) {
         if (errno != EOPNOTSUPP && errno != ENOSYS) return fail(Step::Write, errno);
-        // A file system that reserves nothing (a network one) is asked what it has free.
+        // A file system that reserves nothing (a network one) is asked what it has free; one
+        // that tells no size at all (ramfs, some FUSE ones) cannot say.
         struct statvfs room {};
         struct stat target {};
-        if (::fstatvfs(targetFd, &room) == 0 && ::fstat(targetFd, &target) == 0) {
+        if (::fstatvfs(targetFd, &room) == 0 && room.f_blocks > 0 &&
+            ::fstat(targetFd, &target) == 0) {
             const qint64 needed = qint64(size) - qint64(target.st_blocks) * 512;
             if (needed > 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
                 return fail(Step::Write, ENOSPC);

@@ -1194,6 +1194,40 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
     }
 }
 
+// A file system that reserves no room ahead and tells no size of its own (ramfs, some FUSE
+// ones) still takes a colleague's save of contents longer than the file's: only a size it tells
+// can be too small.
+TEST_F(Replacing, AColleaguesSaveOnAFileSystemThatTellsNoSize) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString ram = path(QStringLiteral("ram"));
+    ASSERT_TRUE(QDir().mkpath(ram));
+    const QByteArray where = QFile::encodeName(ram);
+    if (::mount("ramfs", where.constData(), "ramfs", 0, "mode=0777") != 0)
+        GTEST_SKIP() << "a ramfs cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&where] { ::umount2(where.constData(), MNT_DETACH); });
+    const QString file = ram + QStringLiteral("/f.zbl");
+    const QByteArray next(64 * 1024, 'n');
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(file);
+        ASSERT_TRUE(write(file, "old"));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        const ino_t inode = status(file).st_ino;
+        useWay(way);
+        Replacement done;
+        {
+            const AsAnotherUser colleague(65534, 65534);
+            done = replaceFile(file, next);
+        }
+        ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+        EXPECT_EQ(fileBytes(file), next);
+        EXPECT_EQ(status(file).st_ino, inode);
+        EXPECT_EQ(folderEntries(ram), QStringList{QStringLiteral("f.zbl")});
+    }
+}
+
 // While the new contents are written into the file itself, their whole copy has a name beside
 // it, or in the temporary folder where the file's folder takes no new file: a run killed then
 // leaves it. It goes once the file is written; a write that fails half way keeps it and says
