@@ -417,13 +417,17 @@ int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
     if (same.st_dev != old.st_dev || same.st_ino != old.st_ino)
         return fail(Step::Target, kFileChanged);
     if (fd >= 0) return 0;
-    if (copyElsewhere) {
-        copyFolderText = QFile::encodeName(temporaryFolder());
-        copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
-        if (copyFolderFd < 0) return fail(Step::Create, errno);
-        if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty())
-            copyFolderText = real;
+    if (!copyElsewhere) {
+        const int error = makeNewFile(kWhileWritten);
+        if (!error) return 0;
+        // A file mounted over another may lie in a folder that takes no new file, or on a file
+        // system that takes none: its copy goes in the temporary folder then.
+        if (error != EACCES && error != EPERM && error != EROFS) return fail(Step::Create, error);
     }
+    copyFolderText = QFile::encodeName(temporaryFolder());
+    copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
+    if (copyFolderFd < 0) return fail(Step::Create, errno);
+    if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty()) copyFolderText = real;
     if (const int error = makeNewFile(kWhileWritten)) return fail(Step::Create, error);
     return 0;
 }
@@ -566,10 +570,12 @@ int ReplacementFile::overwrite() {
     }
     if (reserved != 0) {
         if (errno != EOPNOTSUPP && errno != ENOSYS) return fail(Step::Write, errno);
-        // A file system that reserves nothing (a network one) is asked what it has free.
+        // A file system that reserves nothing (a network one) is asked what it has free; one
+        // that tells no size at all (ramfs, some FUSE ones) cannot say.
         struct statvfs room {};
         struct stat target {};
-        if (::fstatvfs(targetFd, &room) == 0 && ::fstat(targetFd, &target) == 0) {
+        if (::fstatvfs(targetFd, &room) == 0 && room.f_blocks > 0 &&
+            ::fstat(targetFd, &target) == 0) {
             const qint64 needed = qint64(size) - qint64(target.st_blocks) * 512;
             if (needed > 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
                 return fail(Step::Write, ENOSPC);
@@ -581,6 +587,17 @@ int ReplacementFile::overwrite() {
         if (const int error = nameNewFile(0)) return fail(Step::Create, error);
     }
     syncFolder(newFileFolder());
+    // The file opened may have been put out of its place since (a long print run): what went
+    // into it then would be found by no name, and the save would be said to be done.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(targetFd, &opened) != 0) return fail(Step::Target, errno);
+    if (::fstatat(folderFd, targetName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return fail(Step::Target, errno);
+        return fail(Step::Target, opened.st_nlink == 0 ? kNoNameLeft : kFileChanged);
+    }
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return fail(Step::Target, kFileChanged);
     int error = hooks.overwrite ? hooks.overwrite() : 0;
     if (!error) error = copyContents(fd, targetFd, size);
     if (!error && ::ftruncate(targetFd, size) != 0) error = errno;

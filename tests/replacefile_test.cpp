@@ -1194,6 +1194,40 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
     }
 }
 
+// A file system that reserves no room ahead and tells no size of its own (ramfs, some FUSE
+// ones) still takes a colleague's save of contents longer than the file's: only a size it tells
+// can be too small.
+TEST_F(Replacing, AColleaguesSaveOnAFileSystemThatTellsNoSize) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString ram = path(QStringLiteral("ram"));
+    ASSERT_TRUE(QDir().mkpath(ram));
+    const QByteArray where = QFile::encodeName(ram);
+    if (::mount("ramfs", where.constData(), "ramfs", 0, "mode=0777") != 0)
+        GTEST_SKIP() << "a ramfs cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&where] { ::umount2(where.constData(), MNT_DETACH); });
+    const QString file = ram + QStringLiteral("/f.zbl");
+    const QByteArray next(64 * 1024, 'n');
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(file);
+        ASSERT_TRUE(write(file, "old"));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        const ino_t inode = status(file).st_ino;
+        useWay(way);
+        Replacement done;
+        {
+            const AsAnotherUser colleague(65534, 65534);
+            done = replaceFile(file, next);
+        }
+        ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+        EXPECT_EQ(fileBytes(file), next);
+        EXPECT_EQ(status(file).st_ino, inode);
+        EXPECT_EQ(folderEntries(ram), QStringList{QStringLiteral("f.zbl")});
+    }
+}
+
 // While the new contents are written into the file itself, their whole copy has a name beside
 // it, or in the temporary folder where the file's folder takes no new file: a run killed then
 // leaves it. It goes once the file is written; a write that fails half way keeps it and says
@@ -1373,6 +1407,169 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
             EXPECT_EQ(done.step, Step::Target);
             EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
             EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("f.zbl")});
+        }
+    }
+}
+
+// A file mounted over another is written into wherever its folder is: where the folder takes no
+// new file of the saver's, or lies on a file system that takes none, the copy of the new contents
+// goes in the temporary folder, and nothing is left anywhere.
+TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount files";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
+        if (savedTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpdir);
+    });
+    const QString shop = path(QStringLiteral("shop"));
+    const QString file = shop + QStringLiteral("/f.zbl");
+    const QString source = path(QStringLiteral("source.zbl"));
+    const QByteArray shopName = QFile::encodeName(shop);
+    const QByteArray fileName = QFile::encodeName(file);
+    const auto unmount = [&] {
+        ::umount2(fileName.constData(), MNT_DETACH);
+        ::umount2(shopName.constData(), MNT_DETACH);
+    };
+    const auto unmountAtEnd = qScopeGuard(unmount);
+    const QByteArray next("new contents");
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool readOnly; // the folder's file system takes no new file
+        uid_t saver;
+    } cases[] = {
+        {"a folder that takes new files", 0777, false, 65533},
+        {"a folder that takes no new file of the saver's", 0555, false, 65533},
+        {"a folder on a read-only file system", 0777, true, 0},
+    };
+    QStringList skipped;
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            unmount();
+            QDir(shop).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shop));
+            if (::mount("tmpfs", shopName.constData(), "tmpfs", 0, "size=1m") != 0) {
+                skipped << QString::fromUtf8(c.what);
+                continue;
+            }
+            ASSERT_TRUE(write(file, "the file mounted over"));
+            ASSERT_TRUE(write(source, "old contents, longer than the new ones"));
+            ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 65533, 65533), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+            ASSERT_EQ(::mount(QFile::encodeName(source).constData(), fileName.constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0)
+                << std::strerror(errno);
+            ASSERT_EQ(::chmod(shopName.constData(), c.folderMode), 0);
+            if (c.readOnly) {
+                ASSERT_EQ(::mount(nullptr, shopName.constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                  nullptr),
+                          0)
+                    << std::strerror(errno);
+            }
+            const QStringList besideSource = folderEntries(folder.path());
+            useWay(way);
+            Replacement done;
+            {
+                const AsAnotherUser saver(c.saver, c.saver);
+                done = replaceFile(file, next);
+            }
+            ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_EQ(fileBytes(file), next);
+            EXPECT_EQ(fileBytes(source), next);
+            EXPECT_EQ(status(source).st_uid, 65533u);
+            EXPECT_EQ(folderEntries(shop), QStringList{QStringLiteral("f.zbl")});
+            EXPECT_TRUE(folderEntries(temporary).isEmpty());
+            EXPECT_EQ(folderEntries(folder.path()), besideSource);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: "
+                     << skipped.join(QStringLiteral(", ")).toStdString();
+}
+
+// A long print run into somebody else's file: when, by its end, the file's name leads to another
+// file or to none, nothing is written into the file that was opened, whose contents nobody would
+// find; the save says that the file changed, and what is there now stays as it is.
+TEST_F(Replacing, AFileWrittenIntoIsNotWrittenOnceItsNameLeadsElsewhere) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = path(QStringLiteral("f.zbl"));
+    const QString theirs = path(QStringLiteral("theirs.zbl"));
+    const QString moved = path(QStringLiteral("moved.zbl"));
+    enum class Change { AnotherInItsPlace, Removed, MovedAway };
+    const struct {
+        const char* what;
+        Change change;
+        int error;
+        QStringList entries;
+    } cases[] = {
+        {"another file put in its place",
+         Change::AnotherInItsPlace,
+         kFileChanged,
+         {QStringLiteral("f.zbl")}},
+        {"the file removed", Change::Removed, kNoNameLeft, {}},
+        {"the file moved away", Change::MovedAway, kFileChanged, {QStringLiteral("moved.zbl")}},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            for (const QString& gone : {file, theirs, moved})
+                QFile::remove(gone);
+            ASSERT_TRUE(write(file, "old"));
+            ASSERT_TRUE(write(theirs, "theirs"));
+            for (const QString& made : {file, theirs}) {
+                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+            }
+            // Kept open, the file that was opened can be read whatever its names.
+            const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(opened, 0);
+            const auto closeOpened = qScopeGuard([opened] { ::close(opened); });
+            useWay(way);
+            int error = 0;
+            Step step = Step::None;
+            {
+                const AsAnotherUser colleague(65534, 65534);
+                ReplacementFile replacement(file);
+                ASSERT_EQ(replacement.open(), 0);
+                ASSERT_EQ(replacement.write("new", 3), 0);
+                const QByteArray fileName = QFile::encodeName(file);
+                switch (c.change) {
+                case Change::AnotherInItsPlace:
+                    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), fileName.constData()),
+                              0);
+                    break;
+                case Change::Removed:
+                    ASSERT_EQ(::unlink(fileName.constData()), 0);
+                    ASSERT_TRUE(QFile::remove(theirs));
+                    break;
+                case Change::MovedAway:
+                    ASSERT_EQ(::rename(fileName.constData(), QFile::encodeName(moved).constData()),
+                              0);
+                    ASSERT_TRUE(QFile::remove(theirs));
+                    break;
+                }
+                error = replacement.commit();
+                step = replacement.failedStep();
+            }
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(step, Step::Target);
+            QByteArray openedBytes(64, '\0');
+            openedBytes.truncate(std::max<ssize_t>(::pread(opened, openedBytes.data(), 64, 0), 0));
+            EXPECT_EQ(openedBytes, QByteArray("old"));
+            if (c.change == Change::AnotherInItsPlace) {
+                EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
+            }
+            EXPECT_EQ(folderEntries(folder.path()), c.entries);
         }
     }
 }
