@@ -220,8 +220,8 @@ TEST_F(Replacing, OnlyARegularFileIsReplaced) {
 // A saved file stays its owner's and its group's, whoever saves it. Where a new file can be given
 // both (root's save, the owner's own) it takes the old one's place; where it cannot, the new
 // contents go into the file itself, which keeps its identity: its other names see them too.
-// Set-id bits stay only where the system keeps them: it clears them when somebody other than
-// the owner (and root) writes the file.
+// Set-id bits stay only where the system keeps them: it clears them when anybody but root writes
+// into a file.
 TEST_F(Replacing, TheOldFilesOwnerAndGroupStay) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
