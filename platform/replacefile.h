@@ -22,10 +22,11 @@ constexpr int kImmutableFile = -4;
 constexpr int kAppendOnlyFile = -5;
 
 // A file that is never seen half written: the new contents go into a new file made in the
-// target's folder, which takes the target's place only once all of it has reached the disk. Where
-// the file system can, the new file has no name until then, so a run that is killed leaves
-// nothing behind. A failure at any step leaves the target as it was and removes the new file.
-// Only a regular file is replaced.
+// target's folder, with the old file's owner, group, permissions, access list and user attributes,
+// which takes the target's place only once all of it has reached the disk. Where the file system
+// can, the new file has no name until then, so a run that is killed leaves nothing behind. A
+// failure at any step leaves the target as it was and removes the new file. Nobody may read the
+// new file whom the old one did not let read it.
 //
 // A file that a new one cannot stand in for keeps its identity instead: one whose owner and group
 // a new file cannot be given (a colleague's, saved by a member of the shop's group or of its
@@ -33,13 +34,13 @@ constexpr int kAppendOnlyFile = -5;
 // over another. The new contents are then written whole beside it (in the temporary folder where
 // its folder takes none), room for them is reserved in the file, and only then are they written
 // into it; the copy is removed once the file is on the disk. A run killed while it writes into the
-// file leaves that whole copy, under a hidden name. The name is resolved by the system, so its
-// protections and its link limit hold: a link it refuses to follow (somebody else's, in a shared
-// sticky folder) is refused, and so is a file it would not let the user open to write over
-// (somebody else's there); a link it follows is followed, the file it names is replaced and the
-// link stays. The new file has the old one's owner and group where the system allows, its access
-// list and user attributes, and never lets anybody read it whom the old one did not. Errors are
-// errno values, 0 for none.
+// file leaves that whole copy, under a hidden name.
+//
+// Only a regular file is written, and the name is resolved by the system, so its protections and
+// its link limit hold: a link it refuses to follow (somebody else's, in a shared sticky folder) is
+// refused, and so is a file it would not let the user open to write over (somebody else's there);
+// a link it follows is followed, the file it names is written and the link stays. Errors are errno
+// values (or those above), 0 for none.
 class ReplacementFile {
 public:
     // Where a failure happened.
