@@ -66,6 +66,11 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name) {
     return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
+// Whether two statuses are of one file.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Which permissions a new file may have while it is written in place of a file that is there:
 // its owner's, who writes it, and nobody else's.
 constexpr mode_t kWhileWritten = 0600;
@@ -150,13 +155,12 @@ public:
                 path = joined(folderText, name);
                 struct stat named {};
                 if (::lstat(path.constData(), &named) != 0) return errno;
-                if (named.st_dev != expected.st_dev || named.st_ino != expected.st_ino)
-                    return kFileChanged;
+                if (!sameFile(named, expected)) return kFileChanged;
             }
         }
         struct stat same {};
         if (::fstat(fd, &same) != 0) return errno;
-        if (same.st_dev != expected.st_dev || same.st_ino != expected.st_ino) return kFileChanged;
+        if (!sameFile(same, expected)) return kFileChanged;
         return 0;
     }
 
@@ -253,7 +257,7 @@ void ReplacementFile::closeFolder() {
 }
 
 QString ReplacementFile::folder() const {
-    return QFile::decodeName(copyFolderText.isEmpty() ? folderText : copyFolderText);
+    return QFile::decodeName(newFileFolderText());
 }
 
 int ReplacementFile::fail(Step step, int error) {
@@ -301,7 +305,7 @@ int ReplacementFile::findTarget() {
     // The file the system found, reached again below, must be that same file: a link in /proc
     // leads to a file whose name may be gone, which its text would not.
     const auto sameAsFound = [&](const struct stat& status) {
-        return !wholeFound || (status.st_dev == found.st_dev && status.st_ino == found.st_ino);
+        return !wholeFound || sameFile(status, found);
     };
 
     // The links at the end of the name are followed one by one, each from the real folder it
@@ -414,8 +418,7 @@ int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
     if (targetFd < 0) return fail(Step::Target, errno);
     struct stat same {};
     if (::fstat(targetFd, &same) != 0) return fail(Step::Target, errno);
-    if (same.st_dev != old.st_dev || same.st_ino != old.st_ino)
-        return fail(Step::Target, kFileChanged);
+    if (!sameFile(same, old)) return fail(Step::Target, kFileChanged);
     if (fd >= 0) return 0;
     if (!copyElsewhere) {
         const int error = makeNewFile(kWhileWritten);
@@ -596,8 +599,7 @@ int ReplacementFile::overwrite() {
         if (errno != ENOENT) return fail(Step::Target, errno);
         return fail(Step::Target, opened.st_nlink == 0 ? kNoNameLeft : kFileChanged);
     }
-    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-        return fail(Step::Target, kFileChanged);
+    if (!sameFile(named, opened)) return fail(Step::Target, kFileChanged);
     int error = hooks.overwrite ? hooks.overwrite() : 0;
     if (!error) error = copyContents(fd, targetFd, size);
     if (!error && ::ftruncate(targetFd, size) != 0) error = errno;
@@ -610,8 +612,7 @@ int ReplacementFile::overwrite() {
     }
     if (error) {
         // The file is written in part: the copy stays, for the user to put in its place.
-        leftCopy = QFile::decodeName(
-            joined(copyFolderText.isEmpty() ? folderText : copyFolderText, temporary));
+        leftCopy = QFile::decodeName(joined(newFileFolderText(), temporary));
         temporary.clear();
         return fail(Step::Overwrite, error);
     }

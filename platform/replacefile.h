@@ -100,8 +100,11 @@ private:
     int nameNewFile(mode_t creationMode);
     // Writes the whole new contents into the old file, once there is room for them.
     int overwrite();
-    // The folder the new file is in.
+    // The folder the new file is in, and its name for messages.
     int newFileFolder() const { return copyFolderFd >= 0 ? copyFolderFd : folderFd; }
+    const QByteArray& newFileFolderText() const {
+        return copyFolderText.isEmpty() ? folderText : copyFolderText;
+    }
     void closeFolder();
 
     QString named;

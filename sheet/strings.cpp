@@ -552,22 +552,64 @@ void fillTable(StringTable& table, std::span<const TextPair> pairs) {
     }
 } stringTablesInit;
 
-// The texts of error numbers (errno). EWOULDBLOCK is EAGAIN and EOPNOTSUPP is ENOTSUP here, and a
-// number listed twice would hide its second text: each is listed once.
+// The texts of error numbers (errno), and of the reasons a replaced file gives that have no
+// number. EWOULDBLOCK is EAGAIN and EOPNOTSUPP is ENOTSUP here, and a number listed twice would
+// hide its second text: each is listed once.
 struct ErrorReason {
     int errorNumber;
     int id;
 };
 constexpr ErrorReason errorReasons[] = {
-    {EISDIR, 166},  {ENOENT, 167},    {EFBIG, 168},        {EACCES, 169},       {EROFS, 170},
-    {ENOSPC, 171},  {EDQUOT, 172},    {EIO, 173},          {ENOTDIR, 174},      {EPERM, 175},
-    {ENOMEM, 185},  {ELOOP, 199},     {ENAMETOOLONG, 200}, {EBUSY, 201},        {ENXIO, 202},
-    {ETXTBSY, 203}, {EXDEV, 204},     {EMFILE, 205},       {ENFILE, 206},       {ESTALE, 207},
-    {EEXIST, 208},  {ENOTEMPTY, 209}, {EMLINK, 210},       {EOVERFLOW, 211},    {EAGAIN, 212},
-    {EINVAL, 213},  {ENODEV, 214},    {ENOTSUP, 215},      {ECONNREFUSED, 216}, {ETIMEDOUT, 217},
-    {E2BIG, 218},   {ERANGE, 219},    {ENODATA, 220},      {ECONNRESET, 221},   {EHOSTUNREACH, 222},
-    {EPIPE, 223},   {EINTR, 224},     {EBADF, 225},        {ENOTCONN, 226},     {ENETUNREACH, 227},
-    {ENOEXEC, 228}, {ENOMEDIUM, 229}, {EILSEQ, 230},       {EUCLEAN, 231},      {ENOSYS, 232},
+    {kNotARegularFile, 165},
+    {kFileChanged, 240},
+    {kNoNameLeft, 241},
+    {kImmutableFile, 242},
+    {kAppendOnlyFile, 243},
+    {EISDIR, 166},
+    {ENOENT, 167},
+    {EFBIG, 168},
+    {EACCES, 169},
+    {EROFS, 170},
+    {ENOSPC, 171},
+    {EDQUOT, 172},
+    {EIO, 173},
+    {ENOTDIR, 174},
+    {EPERM, 175},
+    {ENOMEM, 185},
+    {ELOOP, 199},
+    {ENAMETOOLONG, 200},
+    {EBUSY, 201},
+    {ENXIO, 202},
+    {ETXTBSY, 203},
+    {EXDEV, 204},
+    {EMFILE, 205},
+    {ENFILE, 206},
+    {ESTALE, 207},
+    {EEXIST, 208},
+    {ENOTEMPTY, 209},
+    {EMLINK, 210},
+    {EOVERFLOW, 211},
+    {EAGAIN, 212},
+    {EINVAL, 213},
+    {ENODEV, 214},
+    {ENOTSUP, 215},
+    {ECONNREFUSED, 216},
+    {ETIMEDOUT, 217},
+    {E2BIG, 218},
+    {ERANGE, 219},
+    {ENODATA, 220},
+    {ECONNRESET, 221},
+    {EHOSTUNREACH, 222},
+    {EPIPE, 223},
+    {EINTR, 224},
+    {EBADF, 225},
+    {ENOTCONN, 226},
+    {ENETUNREACH, 227},
+    {ENOEXEC, 228},
+    {ENOMEDIUM, 229},
+    {EILSEQ, 230},
+    {EUCLEAN, 231},
+    {ENOSYS, 232},
 };
 
 constexpr bool eachErrorNumberOnce() {
@@ -596,20 +638,6 @@ QString langText(int id) {
 }
 
 QString systemErrorLangText(int errorNumber) {
-    switch (errorNumber) {
-    case kNotARegularFile:
-        return langText(165);
-    case kFileChanged:
-        return langText(240);
-    case kNoNameLeft:
-        return langText(241);
-    case kImmutableFile:
-        return langText(242);
-    case kAppendOnlyFile:
-        return langText(243);
-    default:
-        break;
-    }
     for (const ErrorReason& reason : errorReasons)
         if (reason.errorNumber == errorNumber) return langText(reason.id);
     // Never the system's own words: they are in the system's language, not the interface's.
