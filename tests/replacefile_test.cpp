@@ -67,9 +67,52 @@ bool mayRead(const QString& file, uid_t user, gid_t group) {
 class Replacing : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-    void TearDown() override { setReplacementHooks({}); }
+    void TearDown() override {
+        setReplacementHooks({});
+        for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
+            ::umount2(it->constData(), MNT_DETACH);
+        if (!temporaryFolderSet) return;
+        if (savedTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpdir);
+    }
 
     QString path(const QString& name) const { return folder.filePath(name); }
+    // A folder of the test's, which anybody may write, as the temporary folder (TMPDIR) until the
+    // test ends.
+    QString useTemporaryFolder() {
+        const QString temporary = path(QStringLiteral("tmp"));
+        EXPECT_TRUE(QDir().mkpath(temporary));
+        EXPECT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+        if (!temporaryFolderSet) savedTmpdir = qgetenv("TMPDIR");
+        temporaryFolderSet = true;
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        return temporary;
+    }
+    // A new folder of the test's with a file system of type mounted on it until the test ends; ""
+    // where it cannot be mounted, errno saying why.
+    QString mountedFolder(const QString& name, const char* type, const char* options) {
+        const QString where = path(name);
+        if (!QDir().mkpath(where)) return {};
+        const QByteArray encoded = QFile::encodeName(where);
+        if (::mount(type, encoded.constData(), type, 0, options) != 0) return {};
+        mounts.push_back(encoded);
+        return where;
+    }
+    // Gives file to owner (and the group of the same number), with mode.
+    static bool giveTo(const QString& file, uid_t owner, mode_t mode) {
+        const QByteArray name = QFile::encodeName(file);
+        return ::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+    }
+    // The value of the file's user attribute name; "" where it has none.
+    static QByteArray userAttribute(const QString& file, const char* name) {
+        QByteArray value(64, '\0');
+        const ssize_t size = ::getxattr(QFile::encodeName(file).constData(), name, value.data(),
+                                        size_t(value.size()));
+        value.truncate(std::max<ssize_t>(size, 0));
+        return value;
+    }
     // Whether the test's folder keeps access lists.
     bool accessListsKept() const {
         const QString probe = path(QStringLiteral("probe"));
@@ -108,6 +151,11 @@ protected:
     }
 
     QTemporaryDir folder;
+
+private:
+    std::vector<QByteArray> mounts;
+    bool temporaryFolderSet = false;
+    QByteArray savedTmpdir;
 };
 
 // A link is followed the way the system follows it: from the real folder the link lies in. A
@@ -822,11 +870,7 @@ TEST_F(Replacing, TheAccessListAndAttributesStay) {
                 << std::oct << (status(file).st_mode & 07777);
             EXPECT_EQ(accessList(file), QString::fromUtf8(c.after)) << "before:\n"
                                                                     << before.toStdString();
-            QByteArray kept(64, '\0');
-            const ssize_t size =
-                ::getxattr(name.constData(), "user.origin", kept.data(), size_t(kept.size()));
-            kept.truncate(std::max<ssize_t>(size, 0));
-            EXPECT_EQ(kept, attribute);
+            EXPECT_EQ(userAttribute(file, "user.origin"), attribute);
             EXPECT_FALSE(mayRead(file, kMember, kGroup));
             EXPECT_EQ(mayRead(file, kListed, kListed), !*c.folderDefault);
             EXPECT_EQ(folderEntries(sub), QStringList{QStringLiteral("listed.zbl")});
@@ -1131,11 +1175,7 @@ TEST_F(Replacing, AColleaguesSaveKeepsTheFileItsOwners) {
             EXPECT_EQ(now.st_mode, before.st_mode) << std::oct << now.st_mode;
             EXPECT_EQ(now.st_ino, before.st_ino);
             EXPECT_EQ(accessList(file), listBefore);
-            QByteArray kept(64, '\0');
-            const ssize_t size =
-                ::getxattr(name.constData(), "user.origin", kept.data(), size_t(kept.size()));
-            kept.truncate(std::max<ssize_t>(size, 0));
-            EXPECT_EQ(kept, attribute);
+            EXPECT_EQ(userAttribute(file, "user.origin"), attribute);
             EXPECT_TRUE(mayRead(file, kOwner, kOwner));
             EXPECT_EQ(folderEntries(shop),
                       (QStringList{QStringLiteral("f.zbl"), QStringLiteral("other-name.zbl")}));
@@ -1148,12 +1188,9 @@ TEST_F(Replacing, AColleaguesSaveKeepsTheFileItsOwners) {
 TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QByteArray where = QFile::encodeName(small);
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k,mode=0777") != 0)
+    const QString small = mountedFolder(QStringLiteral("small"), "tmpfs", "size=256k,mode=0777");
+    if (small.isEmpty())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
-    const auto unmount = qScopeGuard([&where] { ::umount2(where.constData(), MNT_DETACH); });
     const QByteArray old(1000, 'o');
     const QByteArray next(48 * 1024, 'n');
     const struct {
@@ -1171,10 +1208,9 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
             QFile::remove(filler);
             QFile::remove(file);
             ASSERT_TRUE(write(file, old));
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            ASSERT_TRUE(giveTo(file, 65533, 0666));
             struct statvfs room {};
-            ASSERT_EQ(::statvfs(where.constData(), &room), 0);
+            ASSERT_EQ(::statvfs(QFile::encodeName(small).constData(), &room), 0);
             const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
             ASSERT_GE(free, c.left);
             QByteArray fill(free - c.left, 'f');
@@ -1200,20 +1236,15 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
 TEST_F(Replacing, AColleaguesSaveOnAFileSystemThatTellsNoSize) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-    const QString ram = path(QStringLiteral("ram"));
-    ASSERT_TRUE(QDir().mkpath(ram));
-    const QByteArray where = QFile::encodeName(ram);
-    if (::mount("ramfs", where.constData(), "ramfs", 0, "mode=0777") != 0)
-        GTEST_SKIP() << "a ramfs cannot be mounted here: " << std::strerror(errno);
-    const auto unmount = qScopeGuard([&where] { ::umount2(where.constData(), MNT_DETACH); });
+    const QString ram = mountedFolder(QStringLiteral("ram"), "ramfs", "mode=0777");
+    if (ram.isEmpty()) GTEST_SKIP() << "a ramfs cannot be mounted here: " << std::strerror(errno);
     const QString file = ram + QStringLiteral("/f.zbl");
     const QByteArray next(64 * 1024, 'n');
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
         QFile::remove(file);
         ASSERT_TRUE(write(file, "old"));
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_TRUE(giveTo(file, 65533, 0666));
         const ino_t inode = status(file).st_ino;
         useWay(way);
         Replacement done;
@@ -1235,17 +1266,7 @@ TEST_F(Replacing, AColleaguesSaveOnAFileSystemThatTellsNoSize) {
 TEST_F(Replacing, AFileWrittenIntoHasAWholeCopyUntilItIsDone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-    const QString temporary = path(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(temporary));
-    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
-    const QByteArray savedTmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary));
-    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
-        if (savedTmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmpdir);
-    });
+    const QString temporary = useTemporaryFolder();
     const QString shop = path(QStringLiteral("shop"));
     const QString file = shop + QStringLiteral("/f.zbl");
     const QByteArray old("old contents, longer than the new ones");
@@ -1265,8 +1286,7 @@ TEST_F(Replacing, AFileWrittenIntoHasAWholeCopyUntilItIsDone) {
                 QDir(shop).removeRecursively();
                 ASSERT_TRUE(QDir().mkpath(shop));
                 ASSERT_TRUE(write(file, old));
-                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
-                ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+                ASSERT_TRUE(giveTo(file, 65533, 0666));
                 ASSERT_EQ(::chmod(QFile::encodeName(shop).constData(), c.folderMode), 0);
                 const auto reopen =
                     qScopeGuard([&shop] { ::chmod(QFile::encodeName(shop).constData(), 0755); });
@@ -1316,16 +1336,7 @@ TEST_F(Replacing, AFileTheSystemWillNotLetBeRewrittenIsRefusedAtOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mark files";
     const QString sub = path(QStringLiteral("sub"));
     const QString file = sub + QStringLiteral("/f.pdf");
-    const QString temporary = path(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(temporary));
-    const QByteArray savedTmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary));
-    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
-        if (savedTmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmpdir);
-    });
+    const QString temporary = useTemporaryFolder();
     const auto chattr = [](const char* flags, const QString& what) {
         return QProcess::execute(QStringLiteral("chattr"), {QString::fromUtf8(flags), what}) == 0;
     };
@@ -1388,8 +1399,7 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
             ASSERT_TRUE(write(file, "old"));
             ASSERT_TRUE(write(theirs, "theirs"));
             for (const QString& made : {file, theirs}) {
-                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
-                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+                ASSERT_TRUE(giveTo(made, 65533, 0666));
             }
             ReplacementHooks hooks = hooksFor(way);
             hooks.created = [&](int) {
@@ -1417,17 +1427,7 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
 TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount files";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-    const QString temporary = path(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(temporary));
-    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
-    const QByteArray savedTmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary));
-    const auto restoreTmpdir = qScopeGuard([&savedTmpdir] {
-        if (savedTmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmpdir);
-    });
+    const QString temporary = useTemporaryFolder();
     const QString shop = path(QStringLiteral("shop"));
     const QString file = shop + QStringLiteral("/f.zbl");
     const QString source = path(QStringLiteral("source.zbl"));
@@ -1462,8 +1462,7 @@ TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
             }
             ASSERT_TRUE(write(file, "the file mounted over"));
             ASSERT_TRUE(write(source, "old contents, longer than the new ones"));
-            ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 65533, 65533), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+            ASSERT_TRUE(giveTo(source, 65533, 0644));
             ASSERT_EQ(::mount(QFile::encodeName(source).constData(), fileName.constData(), nullptr,
                               MS_BIND, nullptr),
                       0)
@@ -1527,8 +1526,7 @@ TEST_F(Replacing, AFileWrittenIntoIsNotWrittenOnceItsNameLeadsElsewhere) {
             ASSERT_TRUE(write(file, "old"));
             ASSERT_TRUE(write(theirs, "theirs"));
             for (const QString& made : {file, theirs}) {
-                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
-                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0666), 0);
+                ASSERT_TRUE(giveTo(made, 65533, 0666));
             }
             // Kept open, the file that was opened can be read whatever its names.
             const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
