@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/userfolders.h"
+#include "sheet/printmessages.h"
 #include "sheet/strings.h"
 
 #include <QDir>
@@ -167,7 +168,8 @@ void saveLanguagePref(int32_t lang) {
     std::optional<IniFile> prefs = readForUpdate(path, &why);
     if (!prefs) throw failed(path, why);
     prefs->writeInteger(kSection, QStringLiteral("lang"), lang);
-    if (int error = 0; !prefs->save(path, &error)) throw failed(path, systemErrorLangText(error));
+    if (Replacement written; !prefs->save(path, &written))
+        throw failed(path, replacementFailureText(written));
 }
 
 void loadWindowPrefs(QWidget& window) {

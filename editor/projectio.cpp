@@ -10,6 +10,7 @@
 #include "sheet/imageload.h"
 #include "sheet/mylabel.h"
 #include "sheet/printerpaper.h"
+#include "sheet/printmessages.h"
 #include "sheet/printstate.h"
 #include "sheet/projectfile.h"
 #include "sheet/prompt.h"
@@ -293,29 +294,8 @@ std::vector<QPointer<MyLabel>> watched(const std::vector<MyLabel*>& labels) {
 bool writeProjectFile(const QString& path, const QByteArray& bytes, QString& error) {
     const Replacement written = replaceFile(path, bytes);
     if (!written.error) return true;
-    // The project's own file may well be writable: say what failed on the way, where the new
-    // file could not be made, given the old one's permissions or put in its place.
-    QString step;
-    switch (written.step) {
-    case ReplacementFile::Step::Create:
-        step = langText(179) + QDir::toNativeSeparators(written.folder);
-        break;
-    case ReplacementFile::Step::Permissions:
-        step = langText(235);
-        break;
-    case ReplacementFile::Step::Replace:
-        step = langText(187);
-        break;
-    case ReplacementFile::Step::Overwrite:
-        step = langText(244).arg(QDir::toNativeSeparators(written.copyLeft));
-        break;
-    case ReplacementFile::Step::None:
-    case ReplacementFile::Step::Target:
-    case ReplacementFile::Step::Write:
-        break;
-    }
-    error = systemErrorLangText(written.error);
-    if (!step.isEmpty()) error = step + QLatin1Char('\n') + error;
+    // The project's own file may well be writable: say what failed on the way.
+    error = replacementFailureText(written);
     return false;
 }
 

@@ -99,10 +99,11 @@ bool IniFile::load(const QString& path) {
     return true;
 }
 
-bool IniFile::save(const QString& path, int* errorNumber) const {
-    const int error = replaceFile(path, contents()).error;
-    if (errorNumber) *errorNumber = error;
-    return error == 0;
+bool IniFile::save(const QString& path, Replacement* written) const {
+    Replacement done = replaceFile(path, contents());
+    const bool saved = done.error == 0;
+    if (written) *written = std::move(done);
+    return saved;
 }
 
 QByteArray IniFile::contents() const {

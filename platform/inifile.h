@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/replacefile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,8 +27,8 @@ public:
     // or cannot be read.
     bool load(const QString& path);
     // Writes the text atomically (a failed write leaves the old file whole); a link is followed to
-    // the file it names. False, with the errno of the failure in errorNumber, when it could not.
-    bool save(const QString& path, int* errorNumber = nullptr) const;
+    // the file it names. False, with what failed in written, when it could not.
+    bool save(const QString& path, Replacement* written = nullptr) const;
 
     // The first value of key in the first section of that name.
     std::optional<QString> value(const QString& section, const QString& key) const;

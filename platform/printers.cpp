@@ -769,9 +769,13 @@ bool Printer::endJob() {
     if (jobReplacement) {
         if (const int failed = jobReplacement->commit()) {
             jobFileFailed(failed);
-            if (jobReplacement->failedStep() == ReplacementFile::Step::Replace)
+            const ReplacementFile::Step step = jobReplacement->failedStep();
+            // Only the copy's own sync or name fail in its folder; the rest is the file's.
+            if (step != ReplacementFile::Step::Copy && step != ReplacementFile::Step::Create)
+                failure.kind = PrinterFailure::Kind::FileNotWritten;
+            if (step == ReplacementFile::Step::Replace)
                 failure.kind = PrinterFailure::Kind::FileNotReplaced;
-            if (jobReplacement->failedStep() == ReplacementFile::Step::Overwrite) {
+            if (step == ReplacementFile::Step::Overwrite) {
                 failure.kind = PrinterFailure::Kind::FilePartlyWritten;
                 failure.copy = jobReplacement->copyLeft();
             }
@@ -845,6 +849,12 @@ void Printer::jobFileFailed(int errorNumber) {
     if (pdf) {
         failure.kind = PrinterFailure::Kind::FileNotWritten;
         failure.file = jobName;
+        // What is drawn goes into the copy of the new contents, in the temporary folder where the
+        // file's own folder takes none: that folder is where the room or the permission lacked.
+        if (jobReplacement && jobReplacement->copyInTemporaryFolder()) {
+            failure.kind = PrinterFailure::Kind::CopyNotWritten;
+            failure.folder = jobReplacement->folder();
+        }
     } else {
         failure.kind = PrinterFailure::Kind::TemporaryFileNotWritten;
         failure.folder = jobName;

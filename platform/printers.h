@@ -123,6 +123,8 @@ struct PrinterFailure {
         FileNotReplaced, // the new file could not take the old file's place
         // writing into the old file itself failed half way: copy holds the whole new contents
         FilePartlyWritten,
+        // the new contents' copy could not be written in folder, the temporary folder
+        CopyNotWritten,
         // A queue (printer is the queue's name; folder the temporary folder).
         NoTemporaryFile,         // the job's file cannot be made in the temporary folder
         TemporaryFileNotWritten, // what was drawn did not all get into the job's file

@@ -92,10 +92,16 @@ void syncFolder(int folder) {
     ::close(fd);
 }
 
+// A step of writing into the old file, as a test may make it fail: 0 for none.
+int into(ReplacementHooks::Into step, qint64 done) {
+    return hooks.into ? hooks.into(step, done) : 0;
+}
+
 // Copies size bytes from the start of from to to, at its offset.
 int copyContents(int from, int to, off_t size) {
     QByteArray buffer(qsizetype(std::min<off_t>(size, 1 << 20)), Qt::Uninitialized);
     for (off_t done = 0; done < size;) {
+        if (const int error = into(ReplacementHooks::Into::Chunk, done)) return error;
         const ssize_t n =
             ::pread(from, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - done)), done);
         if (n < 0 && errno == EINTR) continue;
@@ -419,19 +425,35 @@ int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
     struct stat same {};
     if (::fstat(targetFd, &same) != 0) return fail(Step::Target, errno);
     if (!sameFile(same, old)) return fail(Step::Target, kFileChanged);
-    if (fd >= 0) return 0;
-    if (!copyElsewhere) {
-        const int error = makeNewFile(kWhileWritten);
-        if (!error) return 0;
+    if (fd < 0) {
+        int error = copyElsewhere ? EACCES : makeNewFile(kWhileWritten);
         // A file mounted over another may lie in a folder that takes no new file, or on a file
         // system that takes none: its copy goes in the temporary folder then.
-        if (error != EACCES && error != EPERM && error != EROFS) return fail(Step::Create, error);
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            copyFolderText = QFile::encodeName(temporaryFolder());
+            copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
+            if (copyFolderFd < 0) return fail(Step::Create, errno);
+            if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty())
+                copyFolderText = real;
+            error = makeNewFile(kWhileWritten);
+        }
+        if (error) return fail(Step::Create, error);
     }
-    copyFolderText = QFile::encodeName(temporaryFolder());
-    copyFolderFd = openFolder(AT_FDCWD, copyFolderText);
-    if (copyFolderFd < 0) return fail(Step::Create, errno);
-    if (const QByteArray real = folderName(copyFolderFd); !real.isEmpty()) copyFolderText = real;
-    if (const int error = makeNewFile(kWhileWritten)) return fail(Step::Create, error);
+    if (const int error = letOwnerRead(old)) return fail(Step::Permissions, error);
+    return 0;
+}
+
+int ReplacementFile::letOwnerRead(const struct stat& old) {
+    // The ids that count for files; asking changes nothing.
+    const uid_t user = uid_t(::setfsuid(uid_t(-1)));
+    if (old.st_uid == user) return 0;
+    // The saver's own file still, which only the owner may read besides.
+    const QByteArray entries =
+        "u::rw-,u:" + QByteArray::number(old.st_uid) + ":r--,g::---,m::r--,o::---";
+    const Acl acl(acl_from_text(entries.constData()));
+    if (!acl) return errno;
+    // Where the file system keeps no access lists, the copy stays the saver's alone.
+    if (acl_set_fd(fd, acl.get()) != 0 && errno != ENOTSUP) return errno;
     return 0;
 }
 
@@ -536,7 +558,8 @@ int writeWhole(int fd, const char* data, qint64 size) {
 
 int ReplacementFile::write(const char* data, qint64 size) {
     if (fd < 0) return fail(Step::Write, EBADF);
-    if (const int error = writeWhole(fd, data, size)) return fail(Step::Write, error);
+    if (const int error = writeWhole(fd, data, size))
+        return fail(copyInTemporaryFolder() ? Step::Copy : Step::Write, error);
     return 0;
 }
 
@@ -545,7 +568,7 @@ int ReplacementFile::commit() {
     int synced = hooks.sync ? hooks.sync() : 0;
     // A file system that cannot sync (EINVAL) has nothing more to flush.
     if (synced == 0 && ::fsync(fd) != 0 && errno != EINVAL) synced = errno;
-    if (synced != 0) return fail(Step::Write, synced);
+    if (synced != 0) return fail(copyInTemporaryFolder() ? Step::Copy : Step::Write, synced);
     if (targetFd >= 0) return overwrite();
     // Only a whole file gets a name.
     if (unnamed) {
@@ -566,20 +589,31 @@ int ReplacementFile::overwrite() {
     struct stat copy {};
     if (::fstat(fd, &copy) != 0) return fail(Step::Write, errno);
     const off_t size = copy.st_size;
+    struct stat before {};
+    if (::fstat(targetFd, &before) != 0) return fail(Step::Target, errno);
+    // A reservation that fails keeps what it got past the file's end (ext4), and so does one
+    // that was made when the file does not grow into it: that room goes back to the disk on any
+    // failure. Truncating to the size the file has frees it where punching a hole does not.
+    const auto release = [this, &before] {
+        struct stat now {};
+        if (targetFd >= 0 && ::fstat(targetFd, &now) == 0 && now.st_blocks > before.st_blocks)
+            ::ftruncate(targetFd, now.st_size);
+    };
     // Room for all of it first: a full disk or a quota leaves the file as it was.
     int reserved = 0;
-    while (size > 0 && (reserved = ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 &&
-           errno == EINTR) {
+    while (size > 0) {
+        reserved = hooks.reserve ? hooks.reserve() : 0;
+        if (!reserved && ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) reserved = errno;
+        if (reserved != EINTR) break;
     }
     if (reserved != 0) {
-        if (errno != EOPNOTSUPP && errno != ENOSYS) return fail(Step::Write, errno);
+        release();
+        if (reserved != EOPNOTSUPP && reserved != ENOSYS) return fail(Step::Write, reserved);
         // A file system that reserves nothing (a network one) is asked what it has free; one
         // that tells no size at all (ramfs, some FUSE ones) cannot say.
         struct statvfs room {};
-        struct stat target {};
-        if (::fstatvfs(targetFd, &room) == 0 && room.f_blocks > 0 &&
-            ::fstat(targetFd, &target) == 0) {
-            const qint64 needed = qint64(size) - qint64(target.st_blocks) * 512;
+        if (::fstatvfs(targetFd, &room) == 0 && room.f_blocks > 0) {
+            const qint64 needed = qint64(size) - qint64(before.st_blocks) * 512;
             if (needed > 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
                 return fail(Step::Write, ENOSPC);
         }
@@ -587,37 +621,56 @@ int ReplacementFile::overwrite() {
     // The copy gets its name, on the disk, before the file is touched: a run killed while it
     // writes into the file leaves the whole new contents there.
     if (unnamed) {
-        if (const int error = nameNewFile(0)) return fail(Step::Create, error);
+        if (const int error = nameNewFile(0)) {
+            release();
+            return fail(Step::Create, error);
+        }
     }
     syncFolder(newFileFolder());
     // The file opened may have been put out of its place since (a long print run): what went
     // into it then would be found by no name, and the save would be said to be done.
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(targetFd, &opened) != 0) return fail(Step::Target, errno);
-    if (::fstatat(folderFd, targetName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return fail(Step::Target, errno);
-        return fail(Step::Target, opened.st_nlink == 0 ? kNoNameLeft : kFileChanged);
+    if (const int error = targetStillNamed()) {
+        release();
+        return fail(Step::Target, error);
     }
-    if (!sameFile(named, opened)) return fail(Step::Target, kFileChanged);
+    using Into = ReplacementHooks::Into;
     int error = hooks.overwrite ? hooks.overwrite() : 0;
     if (!error) error = copyContents(fd, targetFd, size);
+    if (!error) error = into(Into::Truncate, size);
     if (!error && ::ftruncate(targetFd, size) != 0) error = errno;
+    if (!error) error = into(Into::Sync, size);
     // A file system that cannot sync (EINVAL) has nothing more to flush.
     if (!error && ::fsync(targetFd) != 0 && errno != EINVAL) error = errno;
+    // Nor may it have been put out of its place while it was written: the new contents would be
+    // under no name but the copy's.
+    if (!error) error = targetStillNamed();
     if (!error) {
+        error = into(Into::Close, size);
         const int closed = ::close(targetFd);
         targetFd = -1;
-        if (closed != 0) error = errno;
+        if (!error && closed != 0) error = errno;
     }
     if (error) {
-        // The file is written in part: the copy stays, for the user to put in its place.
+        release();
+        // The file is written in part, or not where its name leads: the copy stays, for the
+        // user to put in its place.
         leftCopy = QFile::decodeName(joined(newFileFolderText(), temporary));
         temporary.clear();
         return fail(Step::Overwrite, error);
     }
     discard();
     return 0;
+}
+
+int ReplacementFile::targetStillNamed() {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(targetFd, &opened) != 0) return errno;
+    if (::fstatat(folderFd, targetName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return errno;
+        return opened.st_nlink == 0 ? kNoNameLeft : kFileChanged;
+    }
+    return sameFile(named, opened) ? 0 : kFileChanged;
 }
 
 void ReplacementFile::discard() {

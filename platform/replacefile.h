@@ -50,8 +50,11 @@ public:
         Create,      // no new file could be made in the target's folder
         Permissions, // the new file could not be given the old one's owner, group or access
         Write,       // writing, syncing or closing the new file
+        Copy,        // writing or syncing the new contents' copy in the temporary folder
         Replace,     // putting the new file in the target's place
-        Overwrite,   // writing the new contents into the target itself: copyLeft() has them whole
+        // writing the new contents into the target itself, or finding it by its name once they
+        // are in: copyLeft() has them whole
+        Overwrite,
     };
 
     explicit ReplacementFile(const QString& target);
@@ -78,6 +81,9 @@ public:
     Step failedStep() const { return failed; }
     // Where a failed write into the old file left its whole new contents; "" otherwise.
     QString copyLeft() const { return leftCopy; }
+    // Whether the new contents' copy is made in the temporary folder (the target's folder takes
+    // none), which folder() then names.
+    bool copyInTemporaryFolder() const { return !copyFolderText.isEmpty(); }
     // The folder the new file is made in: the real folder of the file the links name, once open()
     // has found it; before, or where a folder could not be opened, that folder as named.
     QString folder() const;
@@ -100,6 +106,11 @@ private:
     int nameNewFile(mode_t creationMode);
     // Writes the whole new contents into the old file, once there is room for them.
     int overwrite();
+    // Makes the new contents' copy readable by the old file's owner, who may need to put it in
+    // the file's place.
+    int letOwnerRead(const struct stat& old);
+    // Whether the name still leads to the old file open to be written into: 0, or why not.
+    int targetStillNamed();
     // The folder the new file is in, and its name for messages.
     int newFileFolder() const { return copyFolderFd >= 0 ? copyFolderFd : folderFd; }
     const QByteArray& newFileFolderText() const {
@@ -165,6 +176,13 @@ struct ReplacementHooks {
     // Called where the new contents, whole beside it, are about to be written into the old file;
     // a non-zero errno it returns is that write's failure.
     std::function<int()> overwrite;
+    // Called where room for the new contents is reserved in the old file; a non-zero errno it
+    // returns is that reservation's failure (EOPNOTSUPP: a file system that reserves nothing).
+    std::function<int()> reserve;
+    // Called before each step of writing into the old file (done: the bytes in so far); a
+    // non-zero errno it returns is that step's failure.
+    enum class Into { Chunk, Truncate, Sync, Close };
+    std::function<int(Into step, qint64 done)> into;
     // As on a system without /proc.
     bool noProc = false;
     // The system's protection of files in shared folders, instead of its own setting.

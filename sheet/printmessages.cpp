@@ -58,8 +58,10 @@ QString printerFailureText(const PrinterFailure& failure) {
         parts << langText(186).arg(file) << langText(187);
         break;
     case Kind::FilePartlyWritten:
-        parts << langText(186).arg(file)
-              << langText(244).arg(QDir::toNativeSeparators(failure.copy));
+        parts << langText(186).arg(file) << leftCopyText(failure.copy, failure.errorNumber);
+        break;
+    case Kind::CopyNotWritten:
+        parts << langText(186).arg(file) << langText(245).arg(folder);
         break;
     case Kind::JobRunning:
         parts << langText(100) << langText(192);
@@ -90,4 +92,38 @@ QString printerFailureText(const PrinterFailure& failure) {
     const QString cups = cupsReasonText(failure);
     if (!cups.isEmpty()) parts << cups;
     return parts.join(QStringLiteral("\n\n"));
+}
+
+QString leftCopyText(const QString& copy, int error) {
+    // Contents that went whole into a file whose name came to lead elsewhere are not a file
+    // written in part, and copying them over whatever is there now is not for us to say.
+    const bool nameGone = error == kFileChanged || error == kNoNameLeft;
+    return langText(nameGone ? 246 : 244).arg(QDir::toNativeSeparators(copy));
+}
+
+QString replacementFailureText(const Replacement& written) {
+    QString step;
+    switch (written.step) {
+    case ReplacementFile::Step::Create:
+        step = langText(179) + QDir::toNativeSeparators(written.folder);
+        break;
+    case ReplacementFile::Step::Permissions:
+        step = langText(235);
+        break;
+    case ReplacementFile::Step::Replace:
+        step = langText(187);
+        break;
+    case ReplacementFile::Step::Copy:
+        step = langText(245).arg(QDir::toNativeSeparators(written.folder));
+        break;
+    case ReplacementFile::Step::Overwrite:
+        step = leftCopyText(written.copyLeft, written.error);
+        break;
+    case ReplacementFile::Step::None:
+    case ReplacementFile::Step::Target:
+    case ReplacementFile::Step::Write:
+        break;
+    }
+    const QString reason = systemErrorLangText(written.error);
+    return step.isEmpty() ? reason : step + QLatin1Char('\n') + reason;
 }

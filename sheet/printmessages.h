@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printers.h"
+#include "platform/replacefile.h"
 
 #include <QString>
 
@@ -9,3 +10,13 @@
 // has them). A failure of the PDF printer is told as its file not being written, a queue's as a
 // job that could not be sent. Empty for no failure.
 QString printerFailureText(const PrinterFailure& failure);
+
+// Where a failed write of a file's new contents left them whole (copy), for error: the file was
+// written in part, or its name no longer leads to it.
+QString leftCopyText(const QString& copy, int error);
+
+// The message of a file that could not be saved, below the sentence that names it: the step that
+// failed where the file itself may well be writable (the folder its new file goes in, the
+// permissions, the new file's taking its place, where the new contents were left), then the
+// reason.
+QString replacementFailureText(const Replacement& written);

@@ -278,6 +278,8 @@ constexpr TextPair spanishPairs[] = {
           u"reescribirse"},
     {244, u"El archivo qued\u00F3 escrito solo en parte. Su contenido nuevo completo est\u00E1 en "
           u"\"%1\": c\u00F3pielo en su lugar."},
+    {245, u"No se pudo escribir la copia del contenido nuevo en la carpeta temporal \"%1\"."},
+    {246, u"Su contenido nuevo completo est\u00E1 en \"%1\"."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Seleccionar Todo"},
     {56, u"Cancelar"},
@@ -530,6 +532,8 @@ constexpr TextPair englishPairs[] = {
     {243, u"The file is marked append-only: it may grow, but not be written over"},
     {244, u"The file was only partly written. Its whole new contents are in \"%1\": copy that "
           u"file over it."},
+    {245, u"The copy of the new contents could not be written to the temporary folder \"%1\"."},
+    {246, u"Its whole new contents are in \"%1\"."},
     // Texts more than one form uses, listed again with those forms; the first entry of an id wins.
     {13, u"Select All"},
     {56, u"Cancel"},

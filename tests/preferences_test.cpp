@@ -171,22 +171,22 @@ TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
         ASSERT_EQ(chmodIn("protected/pref.ini", 0444), 0);
         const auto unlock = qScopeGuard([&] { chmodIn("locked", 0755); });
 
-        int error = 0;
+        Replacement written;
         bool saved = true;
         if (c.asAnotherUser) {
             AsAnotherUser other;
             ASSERT_EQ(QFile(parent + QStringLiteral("/probe")).open(QIODevice::WriteOnly),
                       QByteArray(c.file).startsWith("protected"));
             QFile::remove(parent + QStringLiteral("/probe"));
-            saved = changed.save(path, &error);
+            saved = changed.save(path, &written);
         } else if (c.error == EFBIG) {
             FileSizeLimit limit(1000);
-            saved = changed.save(path, &error);
+            saved = changed.save(path, &written);
         } else {
-            saved = changed.save(path, &error);
+            saved = changed.save(path, &written);
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(error, c.error) << systemErrorText(error).toStdString();
+        EXPECT_EQ(written.error, c.error) << systemErrorText(written.error).toStdString();
         for (const char* each : folders) {
             const QDir kept(folder.filePath(QString::fromLatin1(each)));
             EXPECT_EQ(readAll(kept.filePath(QStringLiteral("pref.ini"))), old) << each;
@@ -198,9 +198,10 @@ TEST(IniFile, AFailedSaveKeepsTheOldFileAndGivesTheSystemsReason) {
     const QString path = folder.filePath(QStringLiteral("open/pref.ini"));
     const QString link = folder.filePath(QStringLiteral("link.ini"));
     ASSERT_TRUE(QFile::link(path, link));
-    int error = -1;
-    EXPECT_TRUE(changed.save(link, &error));
-    EXPECT_EQ(error, 0);
+    Replacement written;
+    written.error = -1;
+    EXPECT_TRUE(changed.save(link, &written));
+    EXPECT_EQ(written.error, 0);
     EXPECT_EQ(readAll(path), changed.contents());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
