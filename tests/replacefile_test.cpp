@@ -1572,4 +1572,162 @@ TEST_F(Replacing, AFileWrittenIntoIsNotWrittenOnceItsNameLeadsElsewhere) {
     }
 }
 
+// Contents written into the file while its name came to lead elsewhere (the file removed, or
+// another put in its place, during the write) are under no name but their copy's: the save is
+// not said to be done, the copy stays whole and is named, and what is there now stays as it is.
+TEST_F(Replacing, ContentsWrittenIntoAFileThatLostItsNameAreKeptInTheCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString file = path(QStringLiteral("f.zbl"));
+    const QString theirs = path(QStringLiteral("theirs.zbl"));
+    const QByteArray next("new contents");
+    const struct {
+        const char* what;
+        bool removed; // else another file is put in its place
+        int error;
+        QStringList entries; // besides the copy
+    } cases[] = {
+        {"the file removed", true, kNoNameLeft, {}},
+        {"another file put in its place", false, kFileChanged, {QStringLiteral("f.zbl")}},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+            for (const QString& gone : folderEntries(folder.path()))
+                QFile::remove(path(gone));
+            ASSERT_TRUE(write(file, "old"));
+            ASSERT_TRUE(write(theirs, "theirs"));
+            for (const QString& made : {file, theirs}) {
+                ASSERT_TRUE(giveTo(made, 65533, 0666));
+            }
+            bool changed = false;
+            ReplacementHooks hooks = hooksFor(way);
+            hooks.into = [&](ReplacementHooks::Into step, qint64) {
+                if (step != ReplacementHooks::Into::Sync) return 0;
+                const QByteArray fileName = QFile::encodeName(file);
+                changed = c.removed ? ::unlink(fileName.constData()) == 0 && QFile::remove(theirs)
+                                    : ::rename(QFile::encodeName(theirs).constData(),
+                                               fileName.constData()) == 0;
+                return 0;
+            };
+            setReplacementHooks(hooks);
+            Replacement done;
+            {
+                const AsAnotherUser colleague(65534, 65534);
+                done = replaceFile(file, next);
+            }
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
+            EXPECT_EQ(done.step, Step::Overwrite);
+            ASSERT_FALSE(done.copyLeft.isEmpty());
+            EXPECT_EQ(fileBytes(done.copyLeft), next);
+            if (!c.removed) {
+                EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
+            }
+            QStringList entries = QStringList(c.entries) << QFileInfo(done.copyLeft).fileName();
+            entries.sort();
+            EXPECT_EQ(folderEntries(folder.path()), entries);
+        }
+    }
+}
+
+// The copy a colleague's save leaves, when writing into the file stops half way, is there for
+// the file's owner to put in its place: the owner may read it, and nobody else whom the file does
+// not let read it may, beside the file or in the temporary folder.
+TEST_F(Replacing, TheCopyLeftIsTheOwnersToUse) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
+    if (!accessListsKept()) GTEST_SKIP() << "this file system keeps no access lists";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString temporary = useTemporaryFolder();
+    const QString shop = path(QStringLiteral("shop"));
+    const QString file = shop + QStringLiteral("/f.zbl");
+    constexpr uid_t kOwner = 65533;
+    constexpr uid_t kColleague = 65534;
+    constexpr uid_t kStranger = 65532;
+    for (const bool copyInTemporaryFolder : {false, true}) {
+        SCOPED_TRACE(copyInTemporaryFolder ? "in the temporary folder" : "beside the file");
+        QDir(shop).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shop));
+        ASSERT_TRUE(setAccessList(
+            shop,
+            QStringLiteral("u:%1:%2").arg(kColleague).arg(copyInTemporaryFolder ? "rx" : "rwx")));
+        ASSERT_TRUE(write(file, "old"));
+        ASSERT_TRUE(giveTo(file, kOwner, 0600));
+        ASSERT_TRUE(setAccessList(file, QStringLiteral("u:%1:rw").arg(kColleague)));
+        ReplacementHooks hooks;
+        hooks.overwrite = [] { return EIO; };
+        setReplacementHooks(hooks);
+        Replacement done;
+        {
+            const AsAnotherUser colleague(kColleague, kColleague);
+            done = replaceFile(file, "new contents");
+        }
+        ASSERT_EQ(done.step, Step::Overwrite);
+        ASSERT_FALSE(done.copyLeft.isEmpty());
+        EXPECT_EQ(QFileInfo(done.copyLeft).absolutePath(),
+                  copyInTemporaryFolder ? temporary : shop);
+        EXPECT_TRUE(mayRead(done.copyLeft, kOwner, kOwner));
+        EXPECT_TRUE(mayRead(done.copyLeft, kColleague, kColleague));
+        EXPECT_FALSE(mayRead(file, kStranger, kStranger));
+        {
+            const AsAnotherUser stranger(kStranger, kStranger);
+            errno = 0;
+            EXPECT_LT(::open(QFile::encodeName(done.copyLeft).constData(), O_RDONLY | O_CLOEXEC),
+                      0);
+            EXPECT_EQ(errno, EACCES);
+        }
+        EXPECT_EQ(status(done.copyLeft).st_uid, kColleague);
+        EXPECT_TRUE(QFile::remove(done.copyLeft));
+    }
+}
+
+// A colleague's save that the disk has no room for leaves the file holding no more of the disk
+// than before: what its reservation took past the file's end (ext4 keeps it) goes back.
+TEST_F(Replacing, ASaveRefusedForWantOfRoomTakesNoDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk image";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString image = path(QStringLiteral("disk.img"));
+    const QString disk = path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    {
+        QFile made(image);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.resize(16 << 20));
+    }
+    // Blocks of the usual size: with small ones the reservation's extents may leave the file an
+    // index block of theirs, which is the file system's own keeping.
+    if (QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-qF"), QStringLiteral("-b"),
+                                                        QStringLiteral("4096"), image}) != 0)
+        GTEST_SKIP() << "mkfs.ext4 cannot make an ext4 image here";
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-o"), QStringLiteral("loop"), image, disk}) != 0)
+        GTEST_SKIP() << "a disk image cannot be mounted here";
+    const QByteArray diskName = QFile::encodeName(disk);
+    const auto unmount = qScopeGuard([&diskName] { ::umount2(diskName.constData(), MNT_DETACH); });
+    // The folder takes no file of the colleague's: the copy goes in the temporary folder, and
+    // only the reservation in the file meets the full disk.
+    ASSERT_EQ(::chmod(diskName.constData(), 0755), 0);
+    const QString temporary = useTemporaryFolder();
+    const QString file = disk + QStringLiteral("/f.zbl");
+    const QByteArray old(3 << 20, 'o');
+    ASSERT_TRUE(write(file, old));
+    ASSERT_TRUE(giveTo(file, 65533, 0666));
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(diskName.constData(), &room), 0);
+    const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+    ASSERT_GT(free, 1 << 20);
+    ASSERT_TRUE(write(disk + QStringLiteral("/filler"), QByteArray(free - (1 << 20), 'f')));
+    ::sync();
+    const struct stat before = status(file);
+    Replacement done;
+    {
+        const AsAnotherUser colleague(65534, 65534);
+        done = replaceFile(file, QByteArray(6 << 20, 'n'));
+    }
+    EXPECT_EQ(done.error, ENOSPC) << std::strerror(done.error);
+    EXPECT_EQ(done.step, Step::Write);
+    EXPECT_EQ(fileBytes(file), old);
+    EXPECT_EQ(status(file).st_blocks, before.st_blocks);
+    EXPECT_TRUE(folderEntries(temporary).isEmpty());
+}
+
 } // namespace
