@@ -144,6 +144,32 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
          u"The file was only partly written. Its whole new contents are in "
          u"\"/trabajos/lote 7/.pliegos.pdf.k2x9\": copy that file over it.\n\n"
          u"Input/output error"},
+        {"a file written into whose name came to lead to another",
+         [] {
+             PrinterFailure failure = ofFile(Kind::FilePartlyWritten, kFileChanged);
+             failure.copy = QStringLiteral("/trabajos/lote 7/.pliegos.pdf.k2x9");
+             return failure;
+         }(),
+         u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
+         u"Su contenido nuevo completo est\u00E1 en \"/trabajos/lote 7/.pliegos.pdf.k2x9\".\n\n"
+         u"El archivo cambi\u00F3 mientras se guardaba; vuelva a intentarlo",
+         u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
+         u"Its whole new contents are in \"/trabajos/lote 7/.pliegos.pdf.k2x9\".\n\n"
+         u"The file changed while it was being saved; try again"},
+        {"a copy that does not fit in the temporary folder",
+         [] {
+             PrinterFailure failure = ofFile(Kind::CopyNotWritten, ENOSPC);
+             failure.folder = QStringLiteral("/var/temporal");
+             return failure;
+         }(),
+         u"No se pudo escribir el archivo \"/trabajos/lote 7/pliegos.pdf\".\n\n"
+         u"No se pudo escribir la copia del contenido nuevo en la carpeta temporal "
+         u"\"/var/temporal\".\n\n"
+         u"No queda espacio en el dispositivo",
+         u"The file \"/trabajos/lote 7/pliegos.pdf\" could not be written.\n\n"
+         u"The copy of the new contents could not be written to the temporary folder "
+         u"\"/var/temporal\".\n\n"
+         u"No space left on device"},
         {"no temporary file for a queue's job", ofQueue(Kind::NoTemporaryFile, EACCES),
          u"Error al enviar la tarea a la impresora.\n\n"
          u"No se puede crear un archivo nuevo en la carpeta /var/temporal\n\n"
