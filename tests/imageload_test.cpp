@@ -350,7 +350,8 @@ TEST(LoadImageFile, DocumentWithAwkwardNameConverts) {
 }
 
 // A converter that cannot be started names the document and the system's reason, in the
-// interface language where the reason has a text of the program's. A temporary folder that is
+// interface language where the reason has a text of the program's, whatever words Qt's own
+// catalogue of that language has for it. A temporary folder that is
 // not there (TMPDIR names one that is gone, and Qt gives no temporary folder at all) is where the
 // conversion's own folder cannot be made: it is made nowhere else, not in "/", and the converter
 // is not started.
@@ -359,32 +360,46 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
     ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     const QString document = imagePath(QStringLiteral("rect.pdf"));
     const QString gone = bin.filePath(QStringLiteral("gone"));
+    // A file that is no program, named as a script's interpreter.
+    const QString noProgram = bin.filePath(QStringLiteral("no-program"));
+    {
+        QFile file(noProgram);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    const QByteArray forbidden = "#!" + QFile::encodeName(noProgram) + "\n";
     const bool savedLanguage = uiSpanish;
     const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
     const struct {
         const char* what;
-        const char* script; // nullptr: no mutool on PATH
+        QByteArray script; // empty: no mutool on PATH
         bool spanish;
         QString reason;
         bool noTemporaryFolder = false;
     } cases[] = {
-        {"no mutool", nullptr, false, QStringLiteral("No such file or directory")},
-        {"no mutool, in Spanish", nullptr, true,
-         QStringLiteral("No existe el archivo o el directorio")},
+        {"no mutool", {}, false, QStringLiteral("No such file or directory")},
+        {"no mutool, in Spanish", {}, true, QStringLiteral("No existe el archivo o el directorio")},
         {"a mutool that cannot be run", "#!/nonexistent/interpreter\n", false,
          QStringLiteral("No such file or directory")},
         {"a mutool that cannot be run, in Spanish", "#!/nonexistent/interpreter\n", true,
          QStringLiteral("No existe el archivo o el directorio")},
+        {"a mutool whose interpreter may not be run", forbidden, false,
+         QStringLiteral("Permission denied")},
+        {"a mutool whose interpreter may not be run, in Spanish", forbidden, true,
+         QStringLiteral("Permiso denegado")},
         {"no temporary folder, in Spanish", "#!/bin/sh\npwd > \"$0.ran\"\n", true,
          QStringLiteral("No existe el archivo o el directorio"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Qt words some reasons of a program that did not start in its own catalogue's words.
+        const QtsOwnTexts qt(c.spanish);
+        ASSERT_TRUE(qt.active()) << "no Qt catalogue in Spanish: run scripts/install-deps";
         uiSpanish = c.spanish;
         std::optional<ScopedEnv> tmpdir;
         if (c.noTemporaryFolder) tmpdir.emplace("TMPDIR", QFile::encodeName(gone));
         QFile::remove(bin.filePath(QStringLiteral("mutool")));
-        if (c.script) {
+        if (!c.script.isEmpty()) {
             QFile tool(bin.filePath(QStringLiteral("mutool")));
             ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
             tool.write(c.script);
