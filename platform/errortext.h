@@ -7,9 +7,10 @@
 // The system's text for an error number, as strerror gives it.
 QString systemErrorText(int errorNumber);
 
-// The error number whose text ends text, in the system's words or in the C library's English ones
-// (Qt's errors of files, folders and processes end in one or the other, and carry no number). 0
-// when none does.
+// The error number whose text ends text, in the system's words or in the C library's English ones,
+// for reasons that come only as text (CUPS's). 0 when none does. Qt's texts are no such source:
+// Qt words some reasons itself, in its own translation, so the error number of the call that
+// failed is taken where there is one.
 int errorNumberOfText(const QString& text);
 
 // The words the interface gives the reason for an error number in, once the program has set them;

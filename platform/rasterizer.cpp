@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,33 @@ QString lastLine(const QByteArray& text) {
     }
     return {};
 }
+
+// A pipe on which a child sends the error number of the start of a program that failed.
+class ExecReport {
+public:
+    ExecReport() = default;
+    ~ExecReport() {
+        for (const int fd : ends)
+            if (fd >= 0) ::close(fd);
+    }
+    ExecReport(const ExecReport&) = delete;
+    ExecReport& operator=(const ExecReport&) = delete;
+
+    bool open() { return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0; }
+    // In the child: only calls that are safe after fork.
+    void send(int error) const {
+        [[maybe_unused]] const ssize_t sent = ::write(ends[1], &error, sizeof error);
+    }
+    // The number the child sent, 0 when none came. The child sends it before Qt hears of the
+    // failure, so it is there once Qt has told that the start failed.
+    int received() const {
+        int error = 0;
+        return ::read(ends[0], &error, sizeof error) == ssize_t(sizeof error) ? error : 0;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+};
 
 } // namespace
 
@@ -86,13 +116,41 @@ ConvertedPage convertPdfToPng(const QString& document, const std::function<void(
     QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &errorTail] {
         keepTail(errorTail, process.readAllStandardError());
     });
-    process.start(tool, {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
-                         pngName, QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-B"),
-                         QStringLiteral("1000"), QFileInfo(document).absoluteFilePath(),
-                         QStringLiteral("1")});
+    const QStringList arguments = {QStringLiteral("draw"),
+                                   QStringLiteral("-q"),
+                                   QStringLiteral("-o"),
+                                   pngName,
+                                   QStringLiteral("-r"),
+                                   QStringLiteral("300"),
+                                   QStringLiteral("-B"),
+                                   QStringLiteral("1000"),
+                                   QFileInfo(document).absoluteFilePath(),
+                                   QStringLiteral("1")};
+    // Qt tells why a program did not start only as text, and words some reasons itself, in its
+    // own translation. So the child, once Qt has set it up, starts the tool itself and sends the
+    // error number of a start that failed through this pipe; Qt's own start then fails alike.
+    ExecReport report;
+    if (!report.open()) {
+        page.startError = errno;
+        return page;
+    }
+    std::vector<QByteArray> words{QFile::encodeName(tool)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    process.setChildProcessModifier([&argv, &report] {
+        ::execv(argv[0], argv.data());
+        report.send(errno);
+    });
+    process.start(tool, arguments);
     if (!process.waitForStarted(-1)) {
-        // Qt has the reason only as the system's words.
-        page.startError = errorNumberOfText(process.errorString());
+        // Nothing from the child when it never came to start the tool (no process could be
+        // made): Qt's text is all there is then.
+        const int error = report.received();
+        page.startError = error ? error : errorNumberOfText(process.errorString());
         return page;
     }
 

@@ -1,8 +1,8 @@
 #include "sheet/imagedecode.h"
 
-#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/metafile.h"
+#include "platform/systemopen.h"
 #include "sheet/mylabel.h"
 #include "sheet/strings.h"
 
@@ -72,10 +72,8 @@ bool openRegularFile(QFile& file, QString& message) {
         message = cannotOpenText(file.fileName(), langText(165));
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Qt words the reason as the system does, in the system's language.
-        message = cannotOpenText(file.fileName(),
-                                 systemErrorLangText(errorNumberOfText(file.errorString())));
+    if (const int error = openForReading(file)) {
+        message = cannotOpenText(file.fileName(), systemErrorLangText(error));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/errortext.h"
 #include "platform/numconv.h"
+#include "platform/systemopen.h"
 #include "sheet/strings.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -619,22 +621,21 @@ ProjectFileBytes readProjectFile(const QString& path) {
         return fail(info.isDir() ? systemErrorLangText(EISDIR) : langText(165));
     if (info.exists() && info.size() > maxProjectFileSize) return fail(systemErrorLangText(EFBIG));
 
-    // Qt words the reasons as the system does, in the system's language.
-    const auto qtReason = [](const QFile& file) {
-        return systemErrorLangText(errorNumberOfText(file.errorString()));
-    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(qtReason(file));
+    if (const int error = openForReading(file)) return fail(systemErrorLangText(error));
 
     // Read in pieces up to one byte past the limit, so a file that grows meanwhile is still
-    // bounded and nothing is allocated from a size that was never checked.
+    // bounded and nothing is allocated from a size that was never checked. The pieces are read
+    // through the system, whose error number is the reason (Qt's text of it may be in words of
+    // its own).
     QByteArray bytes;
     bytes.reserve(qsizetype(std::min(file.size(), maxProjectFileSize)) + 1);
     char buffer[1 << 16];
     while (bytes.size() <= maxProjectFileSize) {
         const qint64 want = std::min<qint64>(sizeof buffer, maxProjectFileSize + 1 - bytes.size());
-        const qint64 got = file.read(buffer, want);
-        if (got < 0) return fail(qtReason(file));
+        const ssize_t got = ::read(file.handle(), buffer, size_t(want));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(systemErrorLangText(errno));
         if (got == 0) break;
         bytes.append(buffer, qsizetype(got));
     }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -229,13 +231,20 @@ TEST(LoadImageFile, UnreadableFilesAnswerWithTheirReason) {
 }
 
 // A picture file that cannot be opened is named, with the reason in the interface language
-// whatever language the system speaks: a missing file, and links that lead round in a loop.
+// whatever language the system speaks, and whatever words Qt's own catalogue of that language
+// has for it: a missing file, links that lead round in a loop, and a colleague's picture that
+// only its owner may read.
 TEST(LoadImageFile, AFileThatCannotBeOpenedIsNamedWithItsReason) {
     QTemporaryDir dir;
+    // Others may look into the folder; the colleague's picture keeps them out.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString missing = dir.filePath(QStringLiteral("missing.png"));
     const QString loop = dir.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("b.png")), loop));
     ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("b.png"))));
+    const QString colleagues = dir.filePath(QStringLiteral("colleague's.png"));
+    ASSERT_TRUE(QFile::copy(imagePath(QStringLiteral("rect.png")), colleagues));
+    ASSERT_EQ(::chmod(QFile::encodeName(colleagues).constData(), 0600), 0);
     const bool savedLanguage = uiSpanish;
     const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
     const QString english = QStringLiteral("The file \"%1\" cannot be opened.\n");
@@ -245,6 +254,7 @@ TEST(LoadImageFile, AFileThatCannotBeOpenedIsNamedWithItsReason) {
         bool spanish;
         const char* systemLocale;
         QString message;
+        bool asAnotherUser = false;
     } cases[] = {
         {missing, false, "es_ES.UTF-8", english + QStringLiteral("No such file or directory")},
         {missing, true, "de_DE.UTF-8",
@@ -252,14 +262,26 @@ TEST(LoadImageFile, AFileThatCannotBeOpenedIsNamedWithItsReason) {
         {loop, false, "es_ES.UTF-8", english + QStringLiteral("Too many levels of symbolic links")},
         {loop, true, "de_DE.UTF-8",
          spanish + QString::fromUtf16(u"Demasiados niveles de enlaces simb\u00F3licos")},
+        {colleagues, false, "es_ES.UTF-8", english + QStringLiteral("Permission denied"), true},
+        {colleagues, true, "de_DE.UTF-8", spanish + QStringLiteral("Permiso denegado"), true},
     };
+    std::string skipped; // the rows that cannot run here, and why
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
+        if (c.asAnotherUser && ::geteuid() != 0) {
+            skipped += "\n" + c.message.toStdString() + " (only root can act as a colleague)";
+            continue;
+        }
         const ThreadLocale system(c.systemLocale);
         ASSERT_TRUE(system.active()) << "no " << c.systemLocale << ": run through scripts/test";
+        const QtsOwnTexts qt(c.spanish);
+        ASSERT_TRUE(qt.active()) << "no Qt catalogue in Spanish: run scripts/install-deps";
         uiSpanish = c.spanish;
+        std::optional<AsAnotherUser> colleague;
+        if (c.asAnotherUser) colleague.emplace(65534, 65534);
         EXPECT_EQ(loadImageFile(c.path).message, c.message.arg(c.path));
     }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 // An extension no decoder handles raises ImageFormatException; a TIFF file that cannot be read
@@ -328,7 +350,8 @@ TEST(LoadImageFile, DocumentWithAwkwardNameConverts) {
 }
 
 // A converter that cannot be started names the document and the system's reason, in the
-// interface language where the reason has a text of the program's. A temporary folder that is
+// interface language where the reason has a text of the program's, whatever words Qt's own
+// catalogue of that language has for it. A temporary folder that is
 // not there (TMPDIR names one that is gone, and Qt gives no temporary folder at all) is where the
 // conversion's own folder cannot be made: it is made nowhere else, not in "/", and the converter
 // is not started.
@@ -337,32 +360,46 @@ TEST(LoadImageFile, ARasterizerThatCannotStartSaysWhy) {
     ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     const QString document = imagePath(QStringLiteral("rect.pdf"));
     const QString gone = bin.filePath(QStringLiteral("gone"));
+    // A file that is no program, named as a script's interpreter.
+    const QString noProgram = bin.filePath(QStringLiteral("no-program"));
+    {
+        QFile file(noProgram);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    const QByteArray forbidden = "#!" + QFile::encodeName(noProgram) + "\n";
     const bool savedLanguage = uiSpanish;
     const auto restore = qScopeGuard([savedLanguage] { uiSpanish = savedLanguage; });
     const struct {
         const char* what;
-        const char* script; // nullptr: no mutool on PATH
+        QByteArray script; // empty: no mutool on PATH
         bool spanish;
         QString reason;
         bool noTemporaryFolder = false;
     } cases[] = {
-        {"no mutool", nullptr, false, QStringLiteral("No such file or directory")},
-        {"no mutool, in Spanish", nullptr, true,
-         QStringLiteral("No existe el archivo o el directorio")},
+        {"no mutool", {}, false, QStringLiteral("No such file or directory")},
+        {"no mutool, in Spanish", {}, true, QStringLiteral("No existe el archivo o el directorio")},
         {"a mutool that cannot be run", "#!/nonexistent/interpreter\n", false,
          QStringLiteral("No such file or directory")},
         {"a mutool that cannot be run, in Spanish", "#!/nonexistent/interpreter\n", true,
          QStringLiteral("No existe el archivo o el directorio")},
+        {"a mutool whose interpreter may not be run", forbidden, false,
+         QStringLiteral("Permission denied")},
+        {"a mutool whose interpreter may not be run, in Spanish", forbidden, true,
+         QStringLiteral("Permiso denegado")},
         {"no temporary folder, in Spanish", "#!/bin/sh\npwd > \"$0.ran\"\n", true,
          QStringLiteral("No existe el archivo o el directorio"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Qt words some reasons of a program that did not start in its own catalogue's words.
+        const QtsOwnTexts qt(c.spanish);
+        ASSERT_TRUE(qt.active()) << "no Qt catalogue in Spanish: run scripts/install-deps";
         uiSpanish = c.spanish;
         std::optional<ScopedEnv> tmpdir;
         if (c.noTemporaryFolder) tmpdir.emplace("TMPDIR", QFile::encodeName(gone));
         QFile::remove(bin.filePath(QStringLiteral("mutool")));
-        if (c.script) {
+        if (!c.script.isEmpty()) {
             QFile tool(bin.filePath(QStringLiteral("mutool")));
             ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
             tool.write(c.script);

@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -695,15 +698,21 @@ TEST(ProjectFile, ReadingFiles) {
         EXPECT_TRUE(r.error.message().startsWith(langText(86) + path));
     }
     // The reasons, the reader's own and the system's, are in the interface language, whatever
-    // language the system speaks.
+    // language the system speaks and whatever words Qt's own catalogue of that language has for
+    // them. A colleague's project that only its owner may read is one.
     const QString loop = dir.filePath(QStringLiteral("a.zbl"));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("b.zbl")), loop));
     ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("b.zbl"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString colleagues = dir.filePath(QStringLiteral("colleague's.zbl"));
+    ASSERT_TRUE(QFile::copy(example, colleagues));
+    ASSERT_EQ(::chmod(QFile::encodeName(colleagues).constData(), 0600), 0);
     const bool savedLanguage = uiSpanish;
     const struct {
         QString path;
         const char16_t* spanish;
         const char16_t* english;
+        bool asAnotherUser = false;
     } reasons[] = {
         {fifo, u"No es un archivo regular", u"Not a regular file"},
         {huge, u"Archivo demasiado grande", u"File too large"},
@@ -711,20 +720,33 @@ TEST(ProjectFile, ReadingFiles) {
         {missing, u"No existe el archivo o el directorio", u"No such file or directory"},
         {loop, u"Demasiados niveles de enlaces simb\u00F3licos",
          u"Too many levels of symbolic links"},
+        {colleagues, u"Permiso denegado", u"Permission denied", true},
     };
-    for (const auto& r : reasons)
+    std::string skipped; // the rows that cannot run here, and why
+    for (const auto& r : reasons) {
+        if (r.asAnotherUser && ::geteuid() != 0) {
+            skipped += "\n" + r.path.toStdString() + " (only root can act as a colleague)";
+            continue;
+        }
         for (const bool spanish : {true, false}) {
+            SCOPED_TRACE(QString::fromUtf16(spanish ? r.spanish : r.english).toStdString());
             const ThreadLocale system(spanish ? "de_DE.UTF-8" : "es_ES.UTF-8");
             ASSERT_TRUE(system.active()) << "run through scripts/test";
+            const QtsOwnTexts qt(spanish);
+            ASSERT_TRUE(qt.active()) << "no Qt catalogue in Spanish: run scripts/install-deps";
             uiSpanish = spanish;
+            std::optional<AsAnotherUser> colleague;
+            if (r.asAnotherUser) colleague.emplace(65534, 65534);
             EXPECT_EQ(loadProjectFile(r.path).error.detail,
                       r.path + QStringLiteral("\n(") +
                           QString::fromUtf16(spanish ? r.spanish : r.english) + u')');
         }
+    }
     uiSpanish = savedLanguage;
     const ProjectFileBytes bytes = readProjectFile(example);
     ASSERT_TRUE(bytes.ok);
     EXPECT_EQ(bytes.bytes, readFixture(QStringLiteral("example.zbl")));
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/testutil.h"
 
+#include "editor/app.h"
 #include "platform/numconv.h"
 
 #include <QApplication>
@@ -189,6 +190,16 @@ ThreadLocale::~ThreadLocale() {
     if (!locale) return;
     uselocale(saved);
     freelocale(locale);
+}
+
+QtsOwnTexts::QtsOwnTexts(bool spanish) {
+    useQtTranslation(spanish);
+    isActive = !spanish || QCoreApplication::translate("QIODevice", "Permission denied") !=
+                               QLatin1String("Permission denied");
+}
+
+QtsOwnTexts::~QtsOwnTexts() {
+    useQtTranslation(false);
 }
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)

@@ -216,6 +216,23 @@ private:
     locale_t saved = locale_t(nullptr);
 };
 
+// Qt's own texts in the interface language, from Qt's catalogue installed as the program
+// installs it (useQtTranslation), while this lives; English ones again afterwards. Qt words some
+// reasons of failed calls itself (EACCES, ENOENT, EMFILE, ENOSPC), and then in that language.
+class QtsOwnTexts {
+public:
+    explicit QtsOwnTexts(bool spanish);
+    ~QtsOwnTexts();
+    QtsOwnTexts(const QtsOwnTexts&) = delete;
+    QtsOwnTexts& operator=(const QtsOwnTexts&) = delete;
+    // Whether Qt words its reasons in the language asked for: false for Spanish when Qt's
+    // catalogue is not on the machine (scripts/install-deps installs it).
+    bool active() const { return isActive; }
+
+private:
+    bool isActive;
+};
+
 // A system without print queues: CUPS unreachable, no PRINTER or LPDEST, so the PDF printer of
 // our own is the only printer and the default (unless ZBL_NO_PDF_PRINTER hides it).
 class NoCupsEnvironment {
