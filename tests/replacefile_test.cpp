@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -62,6 +63,34 @@ bool mayRead(const QString& file, uid_t user, gid_t group) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
     return fd >= 0;
+}
+
+// Whether a file lets its group and others read nothing, by its mode and its access list.
+::testing::AssertionResult shutToOthers(const QString& file) {
+    const QString list = accessList(file);
+    const QStringList entries = list.split(u'\n');
+    if (entries.contains(QStringLiteral("group::---")) &&
+        entries.contains(QStringLiteral("other::---")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << list.toStdString();
+}
+
+// Whether two contents are the same; where not, their sizes and where they first differ, as
+// contents of megabytes printed whole would tell nothing.
+::testing::AssertionResult sameBytes(const QByteArray& actual, const QByteArray& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes instead of " << expected.size() << ", from byte " << at
+           << ": " << actual.mid(at, 16).toHex(' ').constData() << " instead of "
+           << expected.mid(at, 16).toHex(' ').constData();
+}
+
+// The descriptors this process has open.
+QStringList openDescriptors() {
+    return folderEntries(QStringLiteral("/proc/self/fd"));
 }
 
 class Replacing : public ::testing::Test {
@@ -756,9 +785,13 @@ TEST_F(Replacing, AnUnnamedFileThatCannotBeNamedFails) {
 }
 
 // A new file that cannot be made names the folder it was to be made in: the real folder a link
-// leads to, or the folder that is not there.
+// leads to, the folder that is not there, or the temporary folder where a file written into has
+// its copy made when its own folder takes none.
 TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    // A temporary folder that takes no file of the saver's either.
+    const QString temporary = useTemporaryFolder();
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 0755), 0);
     const QString closed = path(QStringLiteral("real/closed"));
     ASSERT_TRUE(QDir().mkpath(closed));
     ASSERT_TRUE(write(closed + QStringLiteral("/p.zbl"), "old"));
@@ -777,6 +810,8 @@ TEST_F(Replacing, TheFolderThatTakesNoNewFileIsNamed) {
         {"a link into a folder that takes no new file", "into-closed", EACCES, "real/closed"},
         {"a folder that is not there", "missing/sub/p.zbl", ENOENT, "missing/sub"},
         {"a link into a folder that is not there", "into-gone", ENOENT, "gone"},
+        {"a file that may be written, in a folder that takes no new file", "real/closed/p.zbl",
+         EACCES, "tmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1184,7 +1219,10 @@ TEST_F(Replacing, AColleaguesSaveKeepsTheFileItsOwners) {
 }
 
 // A colleague's save that finds no room leaves the file as it was and nothing beside it: room for
-// the new contents, beside the file and in it, is made sure of before the file is touched.
+// the new contents, beside the file and in it, is made sure of before the file is touched. A
+// reservation refused for a quota is that, whatever room the disk has; a file system that
+// reserves nothing is asked what it has free. With room, the save goes through either way. No
+// descriptor stays open.
 TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
@@ -1195,18 +1233,26 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
     const QByteArray next(48 * 1024, 'n');
     const struct {
         const char* what;
-        qint64 left; // bytes free when the save starts
+        qint64 left;  // bytes free when the save starts
+        int reserved; // what reserving room in the file gives; 0: what the file system gives
+        int error;
     } cases[] = {
-        {"no room for the new contents", 0},
-        {"room for them beside the file, not in it", 64 * 1024},
+        {"no room for the new contents", 0, 0, ENOSPC},
+        {"room for them beside the file, not in it", 64 * 1024, 0, ENOSPC},
+        {"room for all of it", 160 * 1024, 0, 0},
+        {"a quota that takes no more, with room on the disk", 160 * 1024, EDQUOT, EDQUOT},
+        {"a file system that reserves nothing, with room beside the file, not in it", 64 * 1024,
+         EOPNOTSUPP, ENOSPC},
+        {"a file system that reserves nothing, with room for all of it", 160 * 1024, EOPNOTSUPP, 0},
     };
     const QString file = small + QStringLiteral("/f.zbl");
     const QString filler = small + QStringLiteral("/filler");
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ", " + c.what);
-            QFile::remove(filler);
-            QFile::remove(file);
+            // Whatever a row before left too, so that it fails alone.
+            for (const QString& entry : folderEntries(small))
+                QFile::remove(small + QLatin1Char('/') + entry);
             ASSERT_TRUE(write(file, old));
             ASSERT_TRUE(giveTo(file, 65533, 0666));
             struct statvfs room {};
@@ -1215,17 +1261,25 @@ TEST_F(Replacing, AColleaguesSaveWithoutRoomLeavesTheFileAsItWas) {
             ASSERT_GE(free, c.left);
             QByteArray fill(free - c.left, 'f');
             ASSERT_TRUE(write(filler, fill) || c.left == 0);
-            useWay(way);
+            ReplacementHooks hooks = hooksFor(way);
+            if (c.reserved) hooks.reserve = [&c] { return c.reserved; };
+            setReplacementHooks(hooks);
+            const QStringList descriptors = openDescriptors();
             Replacement done;
             {
                 const AsAnotherUser colleague(65534, 65534);
                 done = replaceFile(file, next);
             }
-            EXPECT_EQ(done.error, ENOSPC) << std::strerror(done.error);
-            EXPECT_EQ(done.step, Step::Write);
-            EXPECT_EQ(fileBytes(file), old);
+            EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
+            if (c.error) {
+                EXPECT_EQ(done.step, Step::Write);
+                EXPECT_TRUE(sameBytes(fileBytes(file), old));
+            } else {
+                EXPECT_TRUE(sameBytes(fileBytes(file), next));
+            }
             EXPECT_EQ(folderEntries(small),
                       (QStringList{QStringLiteral("f.zbl"), QStringLiteral("filler")}));
+            EXPECT_EQ(openDescriptors(), descriptors);
         }
     }
 }
@@ -1261,16 +1315,58 @@ TEST_F(Replacing, AColleaguesSaveOnAFileSystemThatTellsNoSize) {
 
 // While the new contents are written into the file itself, their whole copy has a name beside
 // it, or in the temporary folder where the file's folder takes no new file: a run killed then
-// leaves it. It goes once the file is written; a write that fails half way keeps it and says
-// where it is.
+// leaves it. The copy is on the disk before anything is written into the file, and nobody but
+// the saver (and the file's owner) may read it, from the moment it is made. It goes once the file
+// is on the disk too; a write that fails at any step, half way or at its end, keeps it and says
+// where it is. A copy that does not reach the disk, and a file whose name cannot be checked, leave
+// the file untouched and nothing anywhere. No descriptor stays open.
 TEST_F(Replacing, AFileWrittenIntoHasAWholeCopyUntilItIsDone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString temporary = useTemporaryFolder();
     const QString shop = path(QStringLiteral("shop"));
+    const QByteArray shopName = QFile::encodeName(shop);
     const QString file = shop + QStringLiteral("/f.zbl");
-    const QByteArray old("old contents, longer than the new ones");
-    const QByteArray next("new contents");
+    const QByteArray shortOld("old contents, longer than the new ones");
+    // Two of the chunks the file is written in and a byte, none like another.
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray large(2 * kChunk + 1, '\n');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(large.data()), 2 * kChunk / 4);
+    // Longer still: cut to the new contents' size, it can hide no write that failed.
+    const QByteArray longOld(3 * kChunk, 'o');
+    using Into = ReplacementHooks::Into;
+    enum class Fault {
+        None,
+        CopyNotSynced, // the copy's sync fails
+        FolderShut,    // the file's folder is shut to the saver before the write
+        BeforeWriting, // the write into the file is refused before it starts
+        Writing,       // a step of the write into the file fails, after some bytes are in
+        FileSizeLimit, // the file size limit stops the write half way
+    };
+    const struct {
+        const char* what;
+        const QByteArray& old;
+        QByteArray next;
+        Fault fault;
+        int error;
+        Into at = Into::Chunk; // the step where Fault::Writing fails
+    } rows[] = {
+        {"short contents into a longer file", shortOld, "new contents", Fault::None, 0},
+        {"no contents", shortOld, "", Fault::None, 0},
+        {"contents longer than a chunk", shortOld, large, Fault::None, 0},
+        {"contents longer than a chunk into a longer file", longOld, large, Fault::None, 0},
+        {"the copy failing to reach the disk", shortOld, large, Fault::CopyNotSynced, EIO},
+        {"the file's folder shut to the saver before the write", shortOld, large, Fault::FolderShut,
+         EACCES},
+        {"the write refused before it starts", shortOld, large, Fault::BeforeWriting, EIO},
+        {"the write failing half way", shortOld, large, Fault::Writing, EIO, Into::Chunk},
+        {"the file size limit reached half way into a longer file", longOld, large,
+         Fault::FileSizeLimit, EFBIG},
+        {"the file failing to be cut to its size", shortOld, large, Fault::Writing, EIO,
+         Into::Truncate},
+        {"the file failing to reach the disk", shortOld, large, Fault::Writing, EIO, Into::Sync},
+        {"the file failing to close", shortOld, large, Fault::Writing, EIO, Into::Close},
+    };
     const struct {
         const char* what;
         mode_t folderMode;
@@ -1281,57 +1377,108 @@ TEST_F(Replacing, AFileWrittenIntoHasAWholeCopyUntilItIsDone) {
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
-            for (const bool fails : {false, true}) {
-                SCOPED_TRACE(std::string(way.name) + ", " + c.what + (fails ? ", failing" : ""));
+            for (const auto& r : rows) {
+                // A copy beside the file could be neither named nor removed in a folder shut.
+                if (r.fault == Fault::FolderShut && !c.copyInTemporaryFolder) continue;
+                SCOPED_TRACE(std::string(way.name) + ", " + c.what + ", " + r.what);
                 QDir(shop).removeRecursively();
                 ASSERT_TRUE(QDir().mkpath(shop));
-                ASSERT_TRUE(write(file, old));
+                ASSERT_TRUE(write(file, r.old));
                 ASSERT_TRUE(giveTo(file, 65533, 0666));
-                ASSERT_EQ(::chmod(QFile::encodeName(shop).constData(), c.folderMode), 0);
-                const auto reopen =
-                    qScopeGuard([&shop] { ::chmod(QFile::encodeName(shop).constData(), 0755); });
+                ASSERT_EQ(::chmod(shopName.constData(), c.folderMode), 0);
+                const auto reopen = qScopeGuard([&] { ::chmod(shopName.constData(), 0755); });
                 const ino_t inode = status(file).st_ino;
                 const QString copyFolder = c.copyInTemporaryFolder ? temporary : shop;
                 QString copy;
                 QStringList besideWhileWritten;
+                std::optional<mode_t> madeWith;
+                QByteArray copyWhileFileSynced("<the file was not synced>");
                 ReplacementHooks hooks = hooksFor(way);
+                hooks.created = [&madeWith](int fd) {
+                    struct stat st {};
+                    if (::fstat(fd, &st) == 0) madeWith = st.st_mode & 07777;
+                };
+                hooks.sync = [&r] { return r.fault == Fault::CopyNotSynced ? EIO : 0; };
                 hooks.overwrite = [&] {
                     besideWhileWritten = folderEntries(copyFolder);
                     for (const QString& entry : besideWhileWritten)
                         if (entry.startsWith(QStringLiteral(".f.zbl.")))
                             copy = copyFolder + QLatin1Char('/') + entry;
-                    EXPECT_EQ(fileBytes(copy), next);
-                    return fails ? EIO : 0;
+                    EXPECT_TRUE(sameBytes(fileBytes(copy), r.next));
+                    EXPECT_TRUE(shutToOthers(copy));
+                    return r.fault == Fault::BeforeWriting ? EIO : 0;
+                };
+                hooks.into = [&](Into step, qint64 done) {
+                    if (step == Into::Sync) copyWhileFileSynced = fileBytes(copy);
+                    return r.fault == Fault::Writing && step == r.at && done > 0 ? EIO : 0;
                 };
                 setReplacementHooks(hooks);
+                const QStringList descriptors = openDescriptors();
                 Replacement done;
                 {
                     const AsAnotherUser colleague(65534, 65534);
-                    done = replaceFile(file, next);
+                    ReplacementFile replacement(file);
+                    done.error = replacement.open();
+                    if (!done.error)
+                        done.error = replacement.write(r.next.constData(), r.next.size());
+                    if (!done.error) {
+                        std::optional<FileSizeLimit> limit;
+                        if (r.fault == Fault::FileSizeLimit) limit.emplace(kChunk + 1000);
+                        if (r.fault == Fault::FolderShut) {
+                            // Root's for a moment, as the folder is not the saver's to shut.
+                            const uid_t saver = uid_t(::setfsuid(0));
+                            EXPECT_EQ(::chmod(shopName.constData(), 0), 0);
+                            ::setfsuid(saver);
+                        }
+                        done.error = replacement.commit();
+                    }
+                    done.step = replacement.failedStep();
+                    done.copyLeft = replacement.copyLeft();
                 }
-                ASSERT_FALSE(copy.isEmpty()) << besideWhileWritten.join(u' ').toStdString();
-                EXPECT_EQ(besideWhileWritten.size(), c.copyInTemporaryFolder ? 1 : 2);
+                EXPECT_EQ(done.error, r.error) << std::strerror(done.error);
                 EXPECT_EQ(status(file).st_ino, inode);
-                if (fails) {
-                    EXPECT_EQ(done.error, EIO);
+                ASSERT_TRUE(madeWith.has_value());
+                EXPECT_EQ(*madeWith & 077, 0u) << std::oct << *madeWith;
+                const bool written =
+                    r.fault != Fault::CopyNotSynced && r.fault != Fault::FolderShut;
+                if (written) {
+                    ASSERT_FALSE(copy.isEmpty()) << besideWhileWritten.join(u' ').toStdString();
+                    EXPECT_EQ(besideWhileWritten.size(), c.copyInTemporaryFolder ? 1 : 2);
+                }
+                if (!r.error) {
+                    EXPECT_TRUE(sameBytes(fileBytes(file), r.next));
+                    EXPECT_EQ(status(file).st_uid, 65533u);
+                    EXPECT_TRUE(sameBytes(copyWhileFileSynced, r.next));
+                } else if (written) {
                     EXPECT_EQ(done.step, Step::Overwrite);
                     EXPECT_EQ(done.copyLeft, copy);
-                    EXPECT_EQ(fileBytes(copy), next);
-                    ASSERT_TRUE(QFile::remove(copy));
+                    EXPECT_TRUE(sameBytes(fileBytes(copy), r.next));
+                    // Nobody else, of the copy's group (the saver's) or not.
+                    EXPECT_FALSE(mayRead(copy, 65532, 65532));
+                    EXPECT_FALSE(mayRead(copy, 65532, 65534));
+                    if ((r.fault == Fault::Writing && r.at == Into::Chunk) ||
+                        r.fault == Fault::FileSizeLimit) {
+                        EXPECT_TRUE(fileBytes(file).startsWith(r.next.left(kChunk)));
+                    }
+                    EXPECT_TRUE(QFile::remove(copy));
                 } else {
-                    ASSERT_EQ(done.error, 0) << std::strerror(done.error);
-                    EXPECT_EQ(fileBytes(file), next);
-                    EXPECT_EQ(status(file).st_uid, 65533u);
+                    EXPECT_EQ(done.step, r.fault == Fault::FolderShut ? Step::Target
+                                         : c.copyInTemporaryFolder    ? Step::Copy
+                                                                      : Step::Write);
+                    EXPECT_TRUE(sameBytes(fileBytes(file), r.old));
+                    EXPECT_TRUE(done.copyLeft.isEmpty());
                 }
                 EXPECT_EQ(folderEntries(shop), QStringList{QStringLiteral("f.zbl")});
                 EXPECT_TRUE(folderEntries(temporary).isEmpty());
+                EXPECT_EQ(openDescriptors(), descriptors);
             }
         }
     }
 }
 
 // What the system would refuse only at the end is refused before anything is written: a file
-// marked append-only or immutable. A folder that lets no name in it go has its file written into.
+// marked append-only or immutable, and a new file in an append-only folder, where it could be
+// made but never take its name. A folder that lets no name in it go has its file written into.
 TEST_F(Replacing, AFileTheSystemWillNotLetBeRewrittenIsRefusedAtOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mark files";
     const QString sub = path(QStringLiteral("sub"));
@@ -1341,41 +1488,53 @@ TEST_F(Replacing, AFileTheSystemWillNotLetBeRewrittenIsRefusedAtOnce) {
         return QProcess::execute(QStringLiteral("chattr"), {QString::fromUtf8(flags), what}) == 0;
     };
     const auto unmark = [&] {
-        chattr("-ai", sub);
-        chattr("-ai", file);
+        for (const QString& marked : {sub, file})
+            if (QFileInfo::exists(marked)) chattr("-ai", marked);
     };
     const auto unmarkAtEnd = qScopeGuard(unmark);
     const struct {
         const char* what;
         const char* flag;
         bool onFolder;
-        int error; // 0: written into
+        bool there; // the file is there before the save
+        int error;  // 0: written into
+        Step step;
     } cases[] = {
-        {"an append-only file", "+a", false, kAppendOnlyFile},
-        {"an immutable file", "+i", false, kImmutableFile},
-        {"a file in an append-only folder", "+a", true, 0},
-        {"a file in an immutable folder", "+i", true, 0},
+        {"an append-only file", "+a", false, true, kAppendOnlyFile, Step::Target},
+        {"an immutable file", "+i", false, true, kImmutableFile, Step::Target},
+        {"a file in an append-only folder", "+a", true, true, 0, Step::None},
+        {"a file in an immutable folder", "+i", true, true, 0, Step::None},
+        {"a new file in an append-only folder", "+a", true, false, EPERM, Step::Create},
     };
+    QStringList skipped;
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ", " + c.what);
             unmark();
             QDir(sub).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(sub));
-            ASSERT_TRUE(write(file, "old"));
-            if (!chattr(c.flag, c.onFolder ? sub : file))
-                GTEST_SKIP() << "this file system cannot mark files " << c.flag;
+            if (c.there) {
+                ASSERT_TRUE(write(file, "old"));
+            }
+            if (!chattr(c.flag, c.onFolder ? sub : file)) {
+                const QString why = QString::fromUtf8(c.what) + QStringLiteral(" (") +
+                                    QString::fromUtf8(c.flag) + u')';
+                if (!skipped.contains(why)) skipped << why;
+                continue;
+            }
             const ino_t inode = status(file).st_ino;
             useWay(way);
             std::optional<WriteWatch> watch;
-            watch.emplace(file);
+            if (c.there) watch.emplace(file);
             const Replacement done = replaceFile(file, "new");
             EXPECT_EQ(done.error, c.error);
-            EXPECT_EQ(folderEntries(sub), QStringList{QStringLiteral("f.pdf")});
+            EXPECT_EQ(done.step, c.step);
+            EXPECT_EQ(folderEntries(sub),
+                      c.there ? QStringList{QStringLiteral("f.pdf")} : QStringList{});
             EXPECT_TRUE(folderEntries(temporary).isEmpty());
+            if (!c.there) continue;
             EXPECT_EQ(status(file).st_ino, inode);
             if (c.error) {
-                EXPECT_EQ(done.step, Step::Target);
                 EXPECT_EQ(fileBytes(file), QByteArray("old"));
                 ASSERT_TRUE(watch->watching());
                 EXPECT_FALSE(watch->written());
@@ -1384,24 +1543,40 @@ TEST_F(Replacing, AFileTheSystemWillNotLetBeRewrittenIsRefusedAtOnce) {
             }
         }
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "this file system cannot mark files so: "
+                     << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
-// A file that another takes the place of while it is saved is not saved over, whoever saves it:
-// the save says that the file changed, and the file now there stays as it is.
+// A file that another takes the place of while it is saved is not saved over, whoever saves it,
+// and however its attributes are read (by its name, where the saver may only write it and there
+// is no /proc): the save says that the file changed, and the file now there stays as it is.
 TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     const QString file = path(QStringLiteral("f.zbl"));
     const QString theirs = path(QStringLiteral("theirs.zbl"));
+    const struct {
+        const char* what;
+        uid_t saver;
+        mode_t mode;
+        bool noProc;
+    } cases[] = {
+        {"the owner saves", 65533, 0666, false},
+        {"a colleague saves", 65534, 0666, false},
+        {"the owner saves a file they may only write, on a system without /proc", 65533, 0222,
+         true},
+    };
     for (const Way& way : kWays) {
-        for (const bool colleague : {false, true}) {
-            SCOPED_TRACE(std::string(way.name) + (colleague ? ", a colleague saves" : ""));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
             ASSERT_TRUE(write(file, "old"));
             ASSERT_TRUE(write(theirs, "theirs"));
             for (const QString& made : {file, theirs}) {
-                ASSERT_TRUE(giveTo(made, 65533, 0666));
+                ASSERT_TRUE(giveTo(made, 65533, c.mode));
             }
             ReplacementHooks hooks = hooksFor(way);
+            hooks.noProc = c.noProc;
             hooks.created = [&](int) {
                 EXPECT_EQ(::rename(QFile::encodeName(theirs).constData(),
                                    QFile::encodeName(file).constData()),
@@ -1410,7 +1585,7 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
             setReplacementHooks(hooks);
             Replacement done;
             {
-                const AsAnotherUser saver(colleague ? 65534 : 65533, colleague ? 65534 : 65533);
+                const AsAnotherUser saver(c.saver, c.saver);
                 done = replaceFile(file, "new");
             }
             EXPECT_EQ(done.error, kFileChanged);
@@ -1423,7 +1598,8 @@ TEST_F(Replacing, AFileThatChangesWhileItIsSavedIsLeftAlone) {
 
 // A file mounted over another is written into wherever its folder is: where the folder takes no
 // new file of the saver's, or lies on a file system that takes none, the copy of the new contents
-// goes in the temporary folder, and nothing is left anywhere.
+// goes in the temporary folder. The copy, wherever it is, is the saver's alone (and the file's
+// owner's), and nothing is left anywhere, no descriptor either.
 TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount files";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
@@ -1444,10 +1620,11 @@ TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
         mode_t folderMode;
         bool readOnly; // the folder's file system takes no new file
         uid_t saver;
+        bool copyInTemporaryFolder;
     } cases[] = {
-        {"a folder that takes new files", 0777, false, 65533},
-        {"a folder that takes no new file of the saver's", 0555, false, 65533},
-        {"a folder on a read-only file system", 0777, true, 0},
+        {"a folder that takes new files", 0777, false, 65533, false},
+        {"a folder that takes no new file of the saver's", 0555, false, 65533, true},
+        {"a folder on a read-only file system", 0777, true, 0, true},
     };
     QStringList skipped;
     for (const Way& way : kWays) {
@@ -1475,13 +1652,26 @@ TEST_F(Replacing, AFileMountedOverAnotherIsWrittenIntoWhateverItsFolderTakes) {
                     << std::strerror(errno);
             }
             const QStringList besideSource = folderEntries(folder.path());
-            useWay(way);
+            const QString copyFolder = c.copyInTemporaryFolder ? temporary : shop;
+            QString copy;
+            ReplacementHooks hooks = hooksFor(way);
+            hooks.overwrite = [&] {
+                for (const QString& entry : folderEntries(copyFolder))
+                    if (entry.startsWith(QStringLiteral(".f.zbl.")))
+                        copy = copyFolder + QLatin1Char('/') + entry;
+                EXPECT_TRUE(shutToOthers(copy));
+                return 0;
+            };
+            setReplacementHooks(hooks);
+            const QStringList descriptors = openDescriptors();
             Replacement done;
             {
                 const AsAnotherUser saver(c.saver, c.saver);
                 done = replaceFile(file, next);
             }
             ASSERT_EQ(done.error, 0) << std::strerror(done.error);
+            EXPECT_FALSE(copy.isEmpty());
+            EXPECT_EQ(openDescriptors(), descriptors);
             EXPECT_EQ(fileBytes(file), next);
             EXPECT_EQ(fileBytes(source), next);
             EXPECT_EQ(status(source).st_uid, 65533u);
