@@ -1269,11 +1269,16 @@ TEST_F(SaveFailure, AFullDisk) {
 // A project file the user may not write stays as it is though its folder would let it be
 // replaced: the save is refused with its reason, and the file is never opened for writing. One
 // the user may write, in a folder that takes no new file, is saved into: it stays the same file,
-// its owner's, with nothing left beside it.
+// its owner's, with nothing left beside it nor in the temporary folder, where its copy goes.
 TEST_F(SaveFailure, AFileThatMayNotBeWrittenOrAFolderThatTakesNoNewFile) {
     // The test's folder is private to its owner; the one saving must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = folder.filePath(QStringLiteral("locked"));
+    // A temporary folder of the test's, which anybody may write as the system's own.
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    const ScopedEnv temporaryFolder("TMPDIR", QFile::encodeName(temporary));
     const QByteArray oldBytes = exampleBytes();
     const struct {
         const char* what;
@@ -1321,6 +1326,7 @@ TEST_F(SaveFailure, AFileThatMayNotBeWrittenOrAFolderThatTakesNoNewFile) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("raffle.zbl")});
+        EXPECT_EQ(folderEntries(temporary), QStringList{});
     }
 }
 
