@@ -1210,7 +1210,9 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
             ASSERT_EQ(setxattr(name.constData(), "user.origin", "7", 1, 0), 0);
         }
         // A colleague's, which stays theirs: the new project is written into it.
-        if (colleagues) ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65533, 65533), 0);
+        if (colleagues) {
+            ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65533, 65533), 0);
+        }
         TFZembrolat window;
         makeDocument(window, path, Size::Small);
         uiSpanish = c.spanish;
