@@ -58,7 +58,7 @@ QString u16(const char16_t* text) {
 // The numbers from 0 to the highest id that have no text.
 const std::set<int> unlistedIds = {28,  40,  126, 134, 135, 136, 137, 148, 149, 151, 152,
                                    153, 154, 155, 156, 157, 158, 159, 182, 183, 184};
-constexpr int highestId = 244;
+constexpr int highestId = 246;
 
 std::set<int> idsWhere(const StringTable& table, bool (*test)(const QString&)) {
     std::set<int> ids;
