@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -421,7 +422,10 @@ TEST_F(PreferencesFile, ANewFileFollowsTheUmaskAndAnOldOneKeepsItsMode) {
 
 // A pref.ini that is never rewritten (a protection that stays), or a folder where it cannot be
 // written, would make a language switch vanish at the next start: the switch says so, naming the
-// file and the reason in the language switched to, and leaves the file as it is.
+// file and the reason in the language switched to, and leaves the file as it is. A colleague's
+// pref.ini is written into: where its copy could not be written (in the temporary folder, where
+// the file's folder takes none) that folder is named, and where writing into it failed half way
+// the copy that holds the whole new file.
 TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString folderInside = path + QStringLiteral("/mine.ini");
@@ -435,6 +439,18 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
     ASSERT_EQ(chmod(config.constData(), 0755), 0);
     const auto restore =
         qScopeGuard([&] { chmod(config.constData(), configStatus.st_mode & 07777); });
+    // A full temporary folder, where root may mount one.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+    const QString full = scratch.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    const QByteArray fullName = QFile::encodeName(full);
+    const bool fullMounted =
+        geteuid() == 0 && ::mount("tmpfs", fullName.constData(), "tmpfs", 0, "size=64k") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (fullMounted) ::umount2(fullName.constData(), MNT_DETACH);
+    });
 
     enum class Kind {
         TooLarge,
@@ -443,7 +459,9 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         LockedFolder,
         Unreadable,
         FileInPlaceOfItsFolder,
-        ConfigurationFolderLocked
+        ConfigurationFolderLocked,
+        CopysFolderFull,
+        WrittenInPart,
     };
     const QString orvandell = QFileInfo(folder).absolutePath();
     const struct {
@@ -465,9 +483,19 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         {Kind::FileInPlaceOfItsFolder, false, u"Not a directory"},
         {Kind::ConfigurationFolderLocked, true, u"Permiso denegado"},
         {Kind::ConfigurationFolderLocked, false, u"Permission denied"},
+        {Kind::CopysFolderFull, true, u"No queda espacio en el dispositivo"},
+        {Kind::CopysFolderFull, false, u"No space left on device"},
+        {Kind::WrittenInPart, true, u"Error de entrada/salida"},
+        {Kind::WrittenInPart, false, u"Input/output error"},
     };
+    QStringList skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.reason).toStdString());
+        const bool colleagues = c.kind == Kind::CopysFolderFull || c.kind == Kind::WrittenInPart;
+        if ((colleagues && geteuid() != 0) || (c.kind == Kind::CopysFolderFull && !fullMounted)) {
+            skipped << QString::fromUtf16(c.reason);
+            continue;
+        }
         forget();
         QDir(orvandell).removeRecursively();
         // The file, or the folder that could not be made.
@@ -502,6 +530,19 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
             ASSERT_EQ(chmod(config.constData(), 0555), 0);
             named = orvandell;
             break;
+        case Kind::CopysFolderFull:
+        case Kind::WrittenInPart: {
+            writeAll(path, mine);
+            const QByteArray file = QFile::encodeName(path);
+            ASSERT_EQ(chown(file.constData(), 65533, 65533), 0);
+            ASSERT_EQ(chmod(file.constData(), 0666), 0);
+            ASSERT_EQ(chmod(QFile::encodeName(orvandell).constData(), 0755), 0);
+            // Where the folder takes no new file of the saver's, the copy goes in the temporary
+            // folder.
+            const bool takesNone = c.kind == Kind::CopysFolderFull;
+            ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), takesNone ? 0555 : 0777), 0);
+            break;
+        }
         }
         const auto unlock = qScopeGuard([&] {
             chmod(config.constData(), 0755);
@@ -516,15 +557,52 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         if (c.kind == Kind::ConfigurationFolderLocked) QDir(orvandell).removeRecursively();
         QStringList shown;
         setUncaughtHandler([&shown](const QString& text) { shown << text; });
+        const QString filler = full + QStringLiteral("/filler");
+        if (c.kind == Kind::CopysFolderFull) {
+            QFile fill(filler);
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+        const auto emptyFull = qScopeGuard([&filler] { QFile::remove(filler); });
         {
-            // Permission bits do not stop root.
+            std::optional<ScopedEnv> temporaryFolder;
+            if (c.kind == Kind::CopysFolderFull) temporaryFolder.emplace("TMPDIR", fullName);
+            if (c.kind == Kind::WrittenInPart) {
+                ReplacementHooks hooks;
+                hooks.into = [](ReplacementHooks::Into step, qint64) {
+                    return step == ReplacementHooks::Into::Sync ? EIO : 0;
+                };
+                setReplacementHooks(hooks);
+            }
+            // Permission bits do not stop root; a colleague's file is not the saver's.
             std::optional<AsAnotherUser> other;
             if (c.kind == Kind::LockedFolder || c.kind == Kind::Unreadable ||
                 c.kind == Kind::ConfigurationFolderLocked)
                 other.emplace();
+            if (colleagues) other.emplace(65534, 65534);
             (c.spanish ? window.ui->castellano1 : window.ui->English1)->trigger();
         }
+        setReplacementHooks({});
         setUncaughtHandler({});
+        // The copy a write into the file left beside it, with the whole new file.
+        QStringList left{QStringLiteral("pref.ini")};
+        QString copy;
+        if (c.kind == Kind::WrittenInPart) {
+            for (const QString& entry : folderEntries(folder))
+                if (entry.startsWith(QStringLiteral(".pref.ini.")))
+                    copy = folder + QLatin1Char('/') + entry;
+            ASSERT_FALSE(copy.isEmpty()) << folderEntries(folder).join(u' ').toStdString();
+            IniFile stored(mine);
+            stored.writeInteger(QStringLiteral("Pref"), QStringLiteral("lang"), c.spanish ? 1 : 2);
+            EXPECT_EQ(readAll(copy), stored.contents());
+            left.prepend(QFileInfo(copy).fileName());
+        }
+        // What failed on the way, where the file itself could be written.
+        QString step;
+        if (c.kind == Kind::CopysFolderFull) step = langText(245).arg(full) + QLatin1Char('\n');
+        if (c.kind == Kind::WrittenInPart) step = langText(244).arg(copy) + QLatin1Char('\n');
 
         // The switch is made; that it will not last is said once, with the file or folder and
         // the reason (and the full stop of a shown error).
@@ -534,10 +612,9 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
                                       ? QStringLiteral("No se pudo guardar el idioma elegido.")
                                       : QStringLiteral("The chosen language could not be stored.");
         EXPECT_EQ(shown[0], notStored + QStringLiteral("\n\n") + QDir::toNativeSeparators(named) +
-                                QStringLiteral("\n\n") + QString::fromUtf16(c.reason) +
+                                QStringLiteral("\n\n") + step + QString::fromUtf16(c.reason) +
                                 QLatin1Char('.'));
         const QFileInfo after(path);
-        QStringList left{QStringLiteral("pref.ini")};
         switch (c.kind) {
         case Kind::TooLarge:
             EXPECT_EQ(readAll(path), large);
@@ -565,12 +642,24 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
             EXPECT_FALSE(QFileInfo::exists(orvandell));
             left.clear();
             break;
+        case Kind::CopysFolderFull:
+            EXPECT_EQ(readAll(path), mine);
+            EXPECT_EQ(folderEntries(full), QStringList{QStringLiteral("filler")});
+            break;
+        case Kind::WrittenInPart:
+            // All of it went in before the file's sync failed.
+            EXPECT_EQ(readAll(path), readAll(copy));
+            break;
         }
-        // Nothing was written beside it either.
+        // Nothing was written beside it either, but for a copy with the whole new file.
         EXPECT_EQ(folderEntries(folder), left);
     }
     forget();
     QDir(orvandell).removeRecursively();
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "rows that need root to save as a colleague and mount a small file "
+                        "system: "
+                     << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
 // A user without a configuration folder (no absolute one in XDG_CONFIG_HOME or HOME) keeps no

@@ -933,6 +933,127 @@ TEST_F(NoCups, AJobWhoseNewFileCannotHaveTheOldOnesPermissionsFails) {
     EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("labels.pdf")});
 }
 
+// Somebody else's PDF file gets the job written into it, after the whole job is written into a
+// copy: beside it, or in the temporary folder where its folder takes no new file of the one who
+// prints. A temporary folder without room for the copy is named as such, the file left as it was;
+// a write into the file that fails half way names the copy, which holds the whole job and stays.
+TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to print as a colleague and mount a folder";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QByteArray old("%PDF-1.4\n% the user's earlier file\n%%EOF\n");
+    const QString shop = folder.filePath(QStringLiteral("shop"));
+    const QString file = shop + QStringLiteral("/labels.pdf");
+    // The temporary folder: a full one, or one of the test's that anybody may write.
+    const QString full = folder.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    const QByteArray fullName = QFile::encodeName(full);
+    if (::mount("tmpfs", fullName.constData(), "tmpfs", 0, "size=64k,mode=01777") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(fullName.constData(), MNT_DETACH); });
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+
+    using Into = ReplacementHooks::Into;
+    enum class Fault { CopysFolderFull, BeforeTheFirstByte, AtTheSync };
+    const struct {
+        const char* what;
+        Fault fault;
+        mode_t shopMode; // 0555: a folder that takes no new file of the one who prints
+        PrinterFailure::Kind kind;
+        int errorNumber;
+        const char* said; // %1 the file, %2 the temporary folder or the copy left
+    } cases[] = {
+        {"a full temporary folder", Fault::CopysFolderFull, 0555,
+         PrinterFailure::Kind::CopyNotWritten, ENOSPC,
+         "The file \"%1\" could not be written.\n\nThe copy of the new contents could not be "
+         "written to the temporary folder \"%2\".\n\nNo space left on device"},
+        {"a write into the file that fails before its first byte, the copy beside it",
+         Fault::BeforeTheFirstByte, 0777, PrinterFailure::Kind::FilePartlyWritten, EIO,
+         "The file \"%1\" could not be written.\n\nThe file was only partly written. Its whole "
+         "new contents are in \"%2\": copy that file over it.\n\nInput/output error"},
+        {"a sync of the file that fails, the copy in the temporary folder", Fault::AtTheSync, 0555,
+         PrinterFailure::Kind::FilePartlyWritten, EIO,
+         "The file \"%1\" could not be written.\n\nThe file was only partly written. Its whole "
+         "new contents are in \"%2\": copy that file over it.\n\nInput/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(shop).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shop));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65533, 65533), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shop).constData(), c.shopMode), 0);
+        const auto reopen =
+            qScopeGuard([&shop] { ::chmod(QFile::encodeName(shop).constData(), 0755); });
+        const QString filler = full + QStringLiteral("/filler");
+        if (c.fault == Fault::CopysFolderFull) {
+            QFile fill(filler);
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+        const auto emptyFull = qScopeGuard([&filler] { QFile::remove(filler); });
+        const ScopedEnv tmpdir(
+            "TMPDIR", QFile::encodeName(c.fault == Fault::CopysFolderFull ? full : temporary));
+        ReplacementHooks hooks;
+        if (c.fault == Fault::BeforeTheFirstByte) hooks.overwrite = [] { return EIO; };
+        if (c.fault == Fault::AtTheSync)
+            hooks.into = [](Into step, qint64) { return step == Into::Sync ? EIO : 0; };
+        setReplacementHooks(hooks);
+        const auto unhook = qScopeGuard([] { setReplacementHooks({}); });
+
+        Printer printer;
+        ASSERT_TRUE(printer.select(pdfPrinterName()));
+        printer.setPdfOutputPath(file);
+        {
+            const AsAnotherUser other(65534, 65534);
+            ASSERT_EQ(printer.beginJob(QStringLiteral("new")), JobStart::Started)
+                << lastError(printer).toStdString();
+            printer.painter()->drawText(100, 100, QStringLiteral("new"));
+            EXPECT_FALSE(printer.endJob());
+        }
+        EXPECT_FALSE(printer.isPrinting());
+        EXPECT_EQ(printer.lastFailure().kind, c.kind) << lastError(printer).toStdString();
+        EXPECT_EQ(printer.lastErrorNumber(), c.errorNumber);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, 65533u);
+        if (c.fault == Fault::CopysFolderFull) {
+            EXPECT_EQ(lastError(printer), QString::fromUtf8(c.said).arg(file, full));
+            EXPECT_EQ(fileBytes(file), old);
+            EXPECT_EQ(folderEntries(full), QStringList{QStringLiteral("filler")});
+            EXPECT_EQ(folderEntries(shop), QStringList{QStringLiteral("labels.pdf")});
+            continue;
+        }
+        // The copy, where it was made, is the whole job: a PDF file to its end.
+        const QString copyFolder = c.shopMode == 0555 ? temporary : shop;
+        QString copy;
+        for (const QString& entry : folderEntries(copyFolder))
+            if (entry.startsWith(QStringLiteral(".labels.pdf.")))
+                copy = copyFolder + QLatin1Char('/') + entry;
+        ASSERT_FALSE(copy.isEmpty()) << folderEntries(copyFolder).join(u' ').toStdString();
+        const auto removeCopy = qScopeGuard([&copy] { QFile::remove(copy); });
+        EXPECT_EQ(lastError(printer), QString::fromUtf8(c.said).arg(file, copy));
+        EXPECT_EQ(printer.lastFailure().copy, copy);
+        const QByteArray job = fileBytes(copy);
+        EXPECT_TRUE(job.startsWith("%PDF-")) << job.left(16).toStdString();
+        EXPECT_TRUE(job.trimmed().endsWith("%%EOF")) << job.right(16).toStdString();
+        EXPECT_EQ(pdfPageCount(copy), 1);
+        // Written into before it failed, or not at all.
+        EXPECT_EQ(fileBytes(file), c.fault == Fault::AtTheSync ? job : old);
+        QStringList beside{QStringLiteral("labels.pdf")};
+        if (c.shopMode != 0555) beside.prepend(QFileInfo(copy).fileName());
+        EXPECT_EQ(folderEntries(shop), beside);
+    }
+}
+
 // A PDF file named through links is written where the system opens that name, also where a
 // folder on the way is itself a link and ".." follows it.
 TEST_F(NoCups, AJobNamedThroughLinksWritesTheFileTheSystemOpens) {

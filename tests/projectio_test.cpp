@@ -1154,19 +1154,23 @@ TEST_F(SaveFailure, ASyncThatFails) {
 }
 
 // A save that fails on the way says which step failed, in the interface language: a new file
-// that could not take the old one's place (a folder put there meanwhile), and one that could not
-// be given the old one's permissions and attributes (made read-only as it is made, so that who
-// saves may not add them; only root can save as the file's owner here).
+// that could not take the old one's place (a folder put there meanwhile), one that could not be
+// given the old one's permissions and attributes (made read-only as it is made, so that who
+// saves may not add them; only root can save as the file's owner here), and a colleague's
+// project, written into, whose writing failed before its first byte or half way: the whole new
+// project is left in a copy beside it, which the message names.
 TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
     // The test's folder is private to its owner; another user must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     const QString path = folder.filePath(QStringLiteral("raffle.zbl"));
     const QByteArray oldBytes = exampleBytes();
-    enum class Step { Replace, Permissions };
+    // Writing into the file fails before its first byte, or once all of it is in, before the
+    // rest of the old file is cut off.
+    enum class Step { Replace, Permissions, WriteInto, CutOff };
     const struct {
         Step step;
         bool spanish;
-        const char16_t* said; // the step, and the reason
+        const char16_t* said; // the step, and the reason; %1 the copy left
     } cases[] = {
         {Step::Replace, false,
          u"The new file could not take the place of the old one.\nIs a directory"},
@@ -1178,16 +1182,22 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
         {Step::Permissions, true,
          u"No se pudieron asignar al archivo nuevo el propietario, el grupo, los permisos ni la "
          u"lista de acceso del anterior.\nPermiso denegado"},
+        {Step::WriteInto, false,
+         u"The file was only partly written. Its whole new contents are in \"%1\": copy that "
+         u"file over it.\nInput/output error"},
+        {Step::CutOff, true,
+         u"El archivo qued\u00F3 escrito solo en parte. Su contenido nuevo completo est\u00E1 en "
+         u"\"%1\": c\u00F3pielo en su lugar.\nError de entrada/salida"},
     };
     std::string skipped; // the rows that cannot run here, and why
     for (const auto& c : cases) {
-        if (c.step == Step::Permissions && geteuid() != 0) {
+        const bool colleagues = c.step == Step::WriteInto || c.step == Step::CutOff;
+        if ((c.step == Step::Permissions || colleagues) && geteuid() != 0) {
             skipped += "\n\"" + QString::fromUtf16(c.said).section(u'\n', 0, 0).toStdString() +
-                       "\" (only root can save as the file's owner here)";
+                       "\" (only root can save as the file's owner or a colleague here)";
             continue;
         }
-        const QString said = QString::fromUtf16(c.said);
-        SCOPED_TRACE(said.toStdString());
+        SCOPED_TRACE(QString::fromUtf16(c.said).toStdString());
         uncaught.clear();
         QDir(path).removeRecursively();
         QFile::remove(path);
@@ -1199,81 +1209,158 @@ TEST_F(SaveFailure, AStepThatFailsOnTheWayIsNamed) {
             ASSERT_EQ(chown(name.constData(), 65534, 65534), 0);
             ASSERT_EQ(setxattr(name.constData(), "user.origin", "7", 1, 0), 0);
         }
+        // A colleague's, which stays theirs: the new project is written into it.
+        if (colleagues) {
+            ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65533, 65533), 0);
+        }
         TFZembrolat window;
         makeDocument(window, path, Size::Small);
         uiSpanish = c.spanish;
 
         ReplacementHooks hooks;
         std::optional<AsAnotherUser> other;
-        if (c.step == Step::Replace) {
+        switch (c.step) {
+        case Step::Replace:
             hooks.sync = [&path] {
                 EXPECT_TRUE(QFile::remove(path));
                 EXPECT_TRUE(QDir().mkpath(path));
                 return 0;
             };
-        } else {
+            break;
+        case Step::Permissions:
             hooks.created = [](int fd) { EXPECT_EQ(::fchmod(fd, 0400), 0); };
             other.emplace(65534, 65534);
+            break;
+        case Step::WriteInto:
+            hooks.overwrite = [] { return EIO; };
+            other.emplace(65534, 65534);
+            break;
+        case Step::CutOff:
+            hooks.into = [](ReplacementHooks::Into step, qint64) {
+                return step == ReplacementHooks::Into::Truncate ? EIO : 0;
+            };
+            other.emplace(65534, 65534);
+            break;
         }
         setReplacementHooks(hooks);
         window.ui->Guardar1->trigger();
         other.reset();
         setReplacementHooks({});
 
+        // The copy left beside a colleague's project holds the whole new one.
+        QStringList left = folderEntries(folder.path());
+        QString copy;
+        QByteArray copied;
+        if (colleagues && left.size() == 2 && left[0].startsWith(QStringLiteral(".raffle.zbl."))) {
+            copy = folder.filePath(left.takeFirst());
+            const ProjectParseResult kept = loadProjectFile(copy);
+            ASSERT_TRUE(kept.ok);
+            ASSERT_EQ(kept.data.labels.size(), 1u);
+            EXPECT_EQ(kept.data.labels[0].vData.size(), itemCount(Size::Small));
+            copied = readBytes(copy);
+            ASSERT_TRUE(QFile::remove(copy));
+        }
+        EXPECT_EQ(colleagues, !copy.isEmpty());
+        const QString said = QString::fromUtf16(c.said).replace(QStringLiteral("%1"), copy);
         ASSERT_EQ(uncaught.size(), 1u);
         EXPECT_EQ(uncaught[0], langText(87) + path + QLatin1Char('\n') + said + QLatin1Char('.'));
-        if (c.step == Step::Permissions) {
+        if (c.step == Step::Permissions || c.step == Step::WriteInto) {
             EXPECT_EQ(readBytes(path), oldBytes);
         }
-        EXPECT_EQ(folderEntries(folder.path()), QStringList{QStringLiteral("raffle.zbl")});
+        // All of the new project went in, the file not yet cut to its length.
+        if (c.step == Step::CutOff) {
+            EXPECT_TRUE(readBytes(path).startsWith(copied));
+        }
+        EXPECT_EQ(left, QStringList{QStringLiteral("raffle.zbl")});
         EXPECT_TRUE(window.isModified());
     }
     if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
+// A disk without room for the project is named where it is not the project's own: a colleague's
+// project in a folder that takes no new file of the saver's is written whole into a copy in the
+// temporary folder first, and a temporary folder without room is the one the message names.
 TEST_F(SaveFailure, AFullDisk) {
+    // The test's folder is private to its owner; the one saving must reach the project.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString mountPoint = folder.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir().mkpath(mountPoint));
     const QByteArray where = QFile::encodeName(mountPoint);
-    if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+    if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k,mode=01777") != 0)
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
                      << "); needs root";
     const auto unmount = qScopeGuard([&] { umount2(where.constData(), MNT_DETACH); });
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0755); });
 
-    const QString path = mountPoint + QStringLiteral("/raffle.zbl");
+    const struct {
+        const char* what;
+        bool colleagues; // a colleague's project, whose copy goes in the full temporary folder
+    } cases[] = {
+        {"the project's own disk", false},
+        {"the temporary folder, where a colleague's project is copied", true},
+    };
     const QString filler = mountPoint + QStringLiteral("/filler");
     const QByteArray oldBytes = exampleBytes();
-    for (const Size size : {Size::Small, Size::Large}) {
-        SCOPED_TRACE(sizeName(size));
-        uncaught.clear();
-        QFile::remove(filler);
-        ASSERT_TRUE(writeBytes(path, oldBytes));
-        // Fill what is left.
-        {
-            QFile fill(filler);
-            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'x');
-            while (fill.write(block) == block.size()) {
+    for (const auto& c : cases) {
+        for (const Size size : {Size::Small, Size::Large}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + sizeName(size));
+            uncaught.clear();
+            QFile::remove(filler);
+            QFile::remove(mountPoint + QStringLiteral("/raffle.zbl"));
+            const QString path =
+                (c.colleagues ? locked : mountPoint) + QStringLiteral("/raffle.zbl");
+            ASSERT_TRUE(writeBytes(path, oldBytes));
+            std::optional<ScopedEnv> temporaryFolder;
+            if (c.colleagues) {
+                const QByteArray name = QFile::encodeName(path);
+                ASSERT_EQ(chown(name.constData(), 65533, 65533), 0);
+                ASSERT_EQ(chmod(name.constData(), 0666), 0);
+                ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
+                temporaryFolder.emplace("TMPDIR", where);
             }
-        }
-        const QStringList before = folderEntries(mountPoint);
+            // Fill what is left.
+            {
+                QFile fill(filler);
+                ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+                const QByteArray block(4096, 'x');
+                while (fill.write(block) == block.size()) {
+                }
+            }
+            const QStringList before = folderEntries(QFileInfo(path).absolutePath());
 
-        TFZembrolat window;
-        makeDocument(window, path, size);
-        window.ui->Guardar1->trigger();
-        expectFailedSave(window, path, oldBytes, before,
-                         {QStringLiteral("No space left on device")});
+            TFZembrolat window;
+            makeDocument(window, path, size);
+            {
+                std::optional<AsAnotherUser> saver;
+                if (c.colleagues) saver.emplace(65534, 65534);
+                window.ui->Guardar1->trigger();
+            }
+            QStringList reasons{QStringLiteral("No space left on device")};
+            if (c.colleagues) reasons << langText(245).arg(mountPoint);
+            expectFailedSave(window, path, oldBytes, before, reasons);
+            // Nothing of the copy is left in the temporary folder.
+            QStringList onTheDisk{QStringLiteral("filler")};
+            if (!c.colleagues) onTheDisk << QStringLiteral("raffle.zbl");
+            EXPECT_EQ(folderEntries(mountPoint), onTheDisk);
+        }
     }
 }
 
 // A project file the user may not write stays as it is though its folder would let it be
 // replaced: the save is refused with its reason, and the file is never opened for writing. One
 // the user may write, in a folder that takes no new file, is saved into: it stays the same file,
-// its owner's, with nothing left beside it.
+// its owner's, with nothing left beside it nor in the temporary folder, where its copy goes.
 TEST_F(SaveFailure, AFileThatMayNotBeWrittenOrAFolderThatTakesNoNewFile) {
     // The test's folder is private to its owner; the one saving must reach the project.
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = folder.filePath(QStringLiteral("locked"));
+    // A temporary folder of the test's, which anybody may write as the system's own.
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    const ScopedEnv temporaryFolder("TMPDIR", QFile::encodeName(temporary));
     const QByteArray oldBytes = exampleBytes();
     const struct {
         const char* what;
@@ -1321,6 +1408,7 @@ TEST_F(SaveFailure, AFileThatMayNotBeWrittenOrAFolderThatTakesNoNewFile) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(folderEntries(locked), QStringList{QStringLiteral("raffle.zbl")});
+        EXPECT_EQ(folderEntries(temporary), QStringList{});
     }
 }
 
