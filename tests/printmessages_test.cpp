@@ -69,8 +69,8 @@ QStringList englishFragments() {
                           QStringLiteral("Permission denied"),
                           QStringLiteral("The printer or class does not exist")};
     static const QRegularExpression placeholder(QStringLiteral("%\\d"));
-    for (int id : {84,  100, 179, 186, 187, 188, 189, 190, 191, 192, 193,
-                   194, 195, 235, 244, 168, 169, 170, 171, 175, 199, 216})
+    for (int id : {84,  100, 179, 186, 187, 188, 189, 190, 191, 192, 193, 194,
+                   195, 235, 244, 245, 246, 168, 169, 170, 171, 175, 199, 216})
         for (const QString& part : englishStrings.at(id).split(placeholder))
             if (part.trimmed().size() > 3) fragments << part.trimmed();
     return fragments;
