@@ -775,10 +775,9 @@ bool Printer::endJob() {
                 failure.kind = PrinterFailure::Kind::FileNotWritten;
             if (step == ReplacementFile::Step::Replace)
                 failure.kind = PrinterFailure::Kind::FileNotReplaced;
-            if (step == ReplacementFile::Step::Overwrite) {
+            if (step == ReplacementFile::Step::Overwrite)
                 failure.kind = PrinterFailure::Kind::FilePartlyWritten;
-                failure.copy = jobReplacement->copyLeft();
-            }
+            failure.copy = jobReplacement->copyLeft();
             dropJob();
             return false;
         }
@@ -851,7 +850,7 @@ void Printer::jobFileFailed(int errorNumber) {
         failure.file = jobName;
         // What is drawn goes into the copy of the new contents, in the temporary folder where the
         // file's own folder takes none: that folder is where the room or the permission lacked.
-        if (jobReplacement && jobReplacement->copyInTemporaryFolder()) {
+        if (errorNumber != 0 && jobReplacement && jobReplacement->copyInTemporaryFolder()) {
             failure.kind = PrinterFailure::Kind::CopyNotWritten;
             failure.folder = jobReplacement->folder();
         }

@@ -117,7 +117,9 @@ struct PrinterFailure {
         NoPrinter,  // no printer is selected
         NoJob,      // no job runs
         // The PDF printer (file is the file named).
-        FileNotWritten,  // the file cannot be opened, or what was drawn did not all get there
+        // the file cannot be opened, or what was drawn did not all get there (or went whole into
+        // it when its name came to lead elsewhere: copy holds it then)
+        FileNotWritten,
         NoNewFile,       // no new file can be made in folder, where the file's new one goes
         NoPermissions,   // the new file could not be given the old file's owner, group or access
         FileNotReplaced, // the new file could not take the old file's place

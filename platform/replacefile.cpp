@@ -439,22 +439,21 @@ int ReplacementFile::openInPlace(const struct stat& old, bool copyElsewhere) {
         }
         if (error) return fail(Step::Create, error);
     }
-    if (const int error = letOwnerRead(old)) return fail(Step::Permissions, error);
+    letOwnerRead(old);
     return 0;
 }
 
-int ReplacementFile::letOwnerRead(const struct stat& old) {
+void ReplacementFile::letOwnerRead(const struct stat& old) {
     // The ids that count for files; asking changes nothing.
     const uid_t user = uid_t(::setfsuid(uid_t(-1)));
-    if (old.st_uid == user) return 0;
-    // The saver's own file still, which only the owner may read besides.
+    if (old.st_uid == user) return;
+    // The saver's own file still, which only the owner may read besides. Where the file system
+    // keeps no access lists, or takes no such entry, the copy stays the saver's alone: private
+    // still, which is what matters.
     const QByteArray entries =
         "u::rw-,u:" + QByteArray::number(old.st_uid) + ":r--,g::---,m::r--,o::---";
     const Acl acl(acl_from_text(entries.constData()));
-    if (!acl) return errno;
-    // Where the file system keeps no access lists, the copy stays the saver's alone.
-    if (acl_set_fd(fd, acl.get()) != 0 && errno != ENOTSUP) return errno;
-    return 0;
+    if (acl) acl_set_fd(fd, acl.get());
 }
 
 int ReplacementFile::takeOldOwner(const struct stat& old, bool& kept) {
@@ -641,9 +640,9 @@ int ReplacementFile::overwrite() {
     if (!error) error = into(Into::Sync, size);
     // A file system that cannot sync (EINVAL) has nothing more to flush.
     if (!error && ::fsync(targetFd) != 0 && errno != EINVAL) error = errno;
-    // Nor may it have been put out of its place while it was written: the new contents would be
-    // under no name but the copy's.
-    if (!error) error = targetStillNamed();
+    // Nor may the file have been put out of its place while it was written: the new contents,
+    // whole in it, would be under no name but the copy's, which stays.
+    const int lost = error ? 0 : targetStillNamed();
     if (!error) {
         error = into(Into::Close, size);
         const int closed = ::close(targetFd);
@@ -652,25 +651,41 @@ int ReplacementFile::overwrite() {
     }
     if (error) {
         release();
-        // The file is written in part, or not where its name leads: the copy stays, for the
-        // user to put in its place.
-        leftCopy = QFile::decodeName(joined(newFileFolderText(), temporary));
-        temporary.clear();
+        // The file is written in part: the copy stays, for the user to put in its place.
+        keepCopy();
         return fail(Step::Overwrite, error);
+    }
+    if (lost) {
+        keepCopy();
+        return fail(Step::Target, lost);
     }
     discard();
     return 0;
 }
 
+void ReplacementFile::keepCopy() {
+    // Named where its folder is now: it may have been moved with the file.
+    QByteArray where = folderName(newFileFolder());
+    if (where.isEmpty()) where = newFileFolderText();
+    leftCopy = QFile::decodeName(joined(where, temporary));
+    temporary.clear();
+}
+
 int ReplacementFile::targetStillNamed() {
     struct stat opened {};
-    struct stat named {};
+    struct stat found {};
     if (::fstat(targetFd, &opened) != 0) return errno;
-    if (::fstatat(folderFd, targetName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folderFd, targetName.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return errno;
         return opened.st_nlink == 0 ? kNoNameLeft : kFileChanged;
     }
-    return sameFile(named, opened) ? 0 : kFileChanged;
+    if (!sameFile(found, opened)) return kFileChanged;
+    // The folder itself, or a link on the way, may lead elsewhere now: the whole name is asked.
+    const int whole = ::open(QFile::encodeName(named).constData(), O_PATH | O_CLOEXEC);
+    if (whole < 0) return errno == ENOENT ? kFileChanged : errno;
+    const bool same = ::fstat(whole, &found) == 0 && sameFile(found, opened);
+    ::close(whole);
+    return same ? 0 : kFileChanged;
 }
 
 void ReplacementFile::discard() {

@@ -46,15 +46,15 @@ public:
     // Where a failure happened.
     enum class Step {
         None,
-        Target,      // the target is there but may not be replaced (or is not reachable)
+        // the target is there but may not be replaced (or is not reachable); where the new
+        // contents went whole into it and its name then led elsewhere, copyLeft() has them
+        Target,
         Create,      // no new file could be made in the target's folder
         Permissions, // the new file could not be given the old one's owner, group or access
         Write,       // writing, syncing or closing the new file
         Copy,        // writing or syncing the new contents' copy in the temporary folder
         Replace,     // putting the new file in the target's place
-        // writing the new contents into the target itself, or finding it by its name once they
-        // are in: copyLeft() has them whole
-        Overwrite,
+        Overwrite,   // writing the new contents into the target itself: copyLeft() has them whole
     };
 
     explicit ReplacementFile(const QString& target);
@@ -79,7 +79,8 @@ public:
 
     // The step of the last failure.
     Step failedStep() const { return failed; }
-    // Where a failed write into the old file left its whole new contents; "" otherwise.
+    // Where a failed write into the old file (Overwrite), or one whose name no longer led to it
+    // (Target), left the whole new contents; "" otherwise.
     QString copyLeft() const { return leftCopy; }
     // Whether the new contents' copy is made in the temporary folder (the target's folder takes
     // none), which folder() then names.
@@ -108,7 +109,9 @@ private:
     int overwrite();
     // Makes the new contents' copy readable by the old file's owner, who may need to put it in
     // the file's place.
-    int letOwnerRead(const struct stat& old);
+    void letOwnerRead(const struct stat& old);
+    // Keeps the copy of the new contents where it is, as copyLeft().
+    void keepCopy();
     // Whether the name still leads to the old file open to be written into: 0, or why not.
     int targetStillNamed();
     // The folder the new file is in, and its name for messages.

@@ -1,5 +1,7 @@
 #include "platform/systemopen.h"
 
+#include "platform/errortext.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -26,9 +28,11 @@ int openForReading(QFile& file) {
         ::close(fd);
         return error;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return EBADF;
-    }
-    return 0;
+    ::close(fd);
+    // Qt opens it again by its name, which its picture readers go by (a format that its contents
+    // do not tell, a picture's scale).
+    if (file.open(QIODevice::ReadOnly)) return 0;
+    // Changed in between: Qt's words are all there is to go by then.
+    const int worded = errorNumberOfText(file.errorString());
+    return worded ? worded : EIO;
 }

@@ -47,6 +47,9 @@ QString printerFailureText(const PrinterFailure& failure) {
         return {};
     case Kind::FileNotWritten:
         parts << langText(186).arg(file);
+        // The new contents went whole into a file whose name came to lead elsewhere.
+        if (!failure.copy.isEmpty())
+            parts << langText(246).arg(QDir::toNativeSeparators(failure.copy));
         break;
     case Kind::NoNewFile:
         parts << langText(186).arg(file) << langText(179) + folder;
@@ -58,7 +61,8 @@ QString printerFailureText(const PrinterFailure& failure) {
         parts << langText(186).arg(file) << langText(187);
         break;
     case Kind::FilePartlyWritten:
-        parts << langText(186).arg(file) << leftCopyText(failure.copy, failure.errorNumber);
+        parts << langText(186).arg(file)
+              << langText(244).arg(QDir::toNativeSeparators(failure.copy));
         break;
     case Kind::CopyNotWritten:
         parts << langText(186).arg(file) << langText(245).arg(folder);
@@ -94,13 +98,6 @@ QString printerFailureText(const PrinterFailure& failure) {
     return parts.join(QStringLiteral("\n\n"));
 }
 
-QString leftCopyText(const QString& copy, int error) {
-    // Contents that went whole into a file whose name came to lead elsewhere are not a file
-    // written in part, and copying them over whatever is there now is not for us to say.
-    const bool nameGone = error == kFileChanged || error == kNoNameLeft;
-    return langText(nameGone ? 246 : 244).arg(QDir::toNativeSeparators(copy));
-}
-
 QString replacementFailureText(const Replacement& written) {
     QString step;
     switch (written.step) {
@@ -117,10 +114,14 @@ QString replacementFailureText(const Replacement& written) {
         step = langText(245).arg(QDir::toNativeSeparators(written.folder));
         break;
     case ReplacementFile::Step::Overwrite:
-        step = leftCopyText(written.copyLeft, written.error);
+        step = langText(244).arg(QDir::toNativeSeparators(written.copyLeft));
+        break;
+    case ReplacementFile::Step::Target:
+        // The new contents went whole into a file whose name came to lead elsewhere.
+        if (!written.copyLeft.isEmpty())
+            step = langText(246).arg(QDir::toNativeSeparators(written.copyLeft));
         break;
     case ReplacementFile::Step::None:
-    case ReplacementFile::Step::Target:
     case ReplacementFile::Step::Write:
         break;
     }

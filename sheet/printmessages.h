@@ -11,10 +11,6 @@
 // job that could not be sent. Empty for no failure.
 QString printerFailureText(const PrinterFailure& failure);
 
-// Where a failed write of a file's new contents left them whole (copy), for error: the file was
-// written in part, or its name no longer leads to it.
-QString leftCopyText(const QString& copy, int error);
-
 // The message of a file that could not be saved, below the sentence that names it: the step that
 // failed where the file itself may well be writable (the folder its new file goes in, the
 // permissions, the new file's taking its place, where the new contents were left), then the

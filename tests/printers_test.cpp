@@ -24,6 +24,7 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -955,7 +956,7 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
     ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
 
     using Into = ReplacementHooks::Into;
-    enum class Fault { CopysFolderFull, BeforeTheFirstByte, AtTheSync };
+    enum class Fault { CopysFolderFull, BeforeTheFirstByte, AtTheSync, RemovedAtTheSync };
     const struct {
         const char* what;
         Fault fault;
@@ -976,6 +977,10 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
          PrinterFailure::Kind::FilePartlyWritten, EIO,
          "The file \"%1\" could not be written.\n\nThe file was only partly written. Its whole "
          "new contents are in \"%2\": copy that file over it.\n\nInput/output error"},
+        {"the file removed while it is written into, the copy beside it", Fault::RemovedAtTheSync,
+         0777, PrinterFailure::Kind::FileNotWritten, kNoNameLeft,
+         "The file \"%1\" could not be written.\n\nIts whole new contents are in \"%2\".\n\n"
+         "The file no longer has a name in its folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1006,6 +1011,15 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
         if (c.fault == Fault::BeforeTheFirstByte) hooks.overwrite = [] { return EIO; };
         if (c.fault == Fault::AtTheSync)
             hooks.into = [](Into step, qint64) { return step == Into::Sync ? EIO : 0; };
+        if (c.fault == Fault::RemovedAtTheSync) {
+            hooks.into = [&file](Into step, qint64) {
+                if (step != Into::Sync) return 0;
+                const uid_t printing = uid_t(::setfsuid(0));
+                EXPECT_EQ(::unlink(QFile::encodeName(file).constData()), 0);
+                ::setfsuid(printing);
+                return 0;
+            };
+        }
         setReplacementHooks(hooks);
         const auto unhook = qScopeGuard([] { setReplacementHooks({}); });
 
@@ -1023,8 +1037,10 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
         EXPECT_EQ(printer.lastFailure().kind, c.kind) << lastError(printer).toStdString();
         EXPECT_EQ(printer.lastErrorNumber(), c.errorNumber);
         struct stat after {};
-        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
-        EXPECT_EQ(after.st_uid, 65533u);
+        if (c.fault != Fault::RemovedAtTheSync) {
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+            EXPECT_EQ(after.st_uid, 65533u);
+        }
         if (c.fault == Fault::CopysFolderFull) {
             EXPECT_EQ(lastError(printer), QString::fromUtf8(c.said).arg(file, full));
             EXPECT_EQ(fileBytes(file), old);
@@ -1047,8 +1063,11 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
         EXPECT_TRUE(job.trimmed().endsWith("%%EOF")) << job.right(16).toStdString();
         EXPECT_EQ(pdfPageCount(copy), 1);
         // Written into before it failed, or not at all.
-        EXPECT_EQ(fileBytes(file), c.fault == Fault::AtTheSync ? job : old);
-        QStringList beside{QStringLiteral("labels.pdf")};
+        if (c.fault != Fault::RemovedAtTheSync) {
+            EXPECT_EQ(fileBytes(file), c.fault == Fault::AtTheSync ? job : old);
+        }
+        QStringList beside;
+        if (c.fault != Fault::RemovedAtTheSync) beside << QStringLiteral("labels.pdf");
         if (c.shopMode != 0555) beside.prepend(QFileInfo(copy).fileName());
         EXPECT_EQ(folderEntries(shop), beside);
     }

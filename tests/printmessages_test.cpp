@@ -146,7 +146,7 @@ TEST(PrinterFailureText, EveryFailureIsToldInTheInterfaceLanguage) {
          u"Input/output error"},
         {"a file written into whose name came to lead to another",
          [] {
-             PrinterFailure failure = ofFile(Kind::FilePartlyWritten, kFileChanged);
+             PrinterFailure failure = ofFile(Kind::FileNotWritten, kFileChanged);
              failure.copy = QStringLiteral("/trabajos/lote 7/.pliegos.pdf.k2x9");
              return failure;
          }(),

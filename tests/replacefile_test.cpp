@@ -4,7 +4,9 @@
 // kills the run leaves the old file and nothing beside it.
 
 #include "platform/replacefile.h"
+#include "sheet/printmessages.h"
 #include "sheet/projectfile.h"
+#include "sheet/strings.h"
 #include "tests/testutil.h"
 
 #include <QDir>
@@ -1762,29 +1764,51 @@ TEST_F(Replacing, AFileWrittenIntoIsNotWrittenOnceItsNameLeadsElsewhere) {
     }
 }
 
-// Contents written into the file while its name came to lead elsewhere (the file removed, or
-// another put in its place, during the write) are under no name but their copy's: the save is
-// not said to be done, the copy stays whole and is named, and what is there now stays as it is.
+// Contents written into the file while its name came to lead elsewhere (the file removed,
+// another put in its place, or its folder moved and another file put at its name, during the
+// write), or while it could no longer be found by its name, are under no name but their copy's
+// as far as anybody can tell: the save is not said to be done, the copy stays whole and is named
+// where it now is, and what is at the name now stays as it is.
 TEST_F(Replacing, ContentsWrittenIntoAFileThatLostItsNameAreKeptInTheCopy) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to save as a colleague";
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
-    const QString file = path(QStringLiteral("f.zbl"));
+    const QString shop = path(QStringLiteral("shop"));
+    const QString moved = path(QStringLiteral("moved"));
+    const QString file = shop + QStringLiteral("/f.zbl");
     const QString theirs = path(QStringLiteral("theirs.zbl"));
     const QByteArray next("new contents");
+    enum class Change { Removed, AnotherInItsPlace, FolderMoved, FolderShut };
     const struct {
         const char* what;
-        bool removed; // else another file is put in its place
+        Change change;
         int error;
-        QStringList entries; // besides the copy
+        QString copyFolder;    // where the copy is found afterwards
+        QStringList atTheName; // the shop's entries besides a copy there
     } cases[] = {
-        {"the file removed", true, kNoNameLeft, {}},
-        {"another file put in its place", false, kFileChanged, {QStringLiteral("f.zbl")}},
+        {"the file removed", Change::Removed, kNoNameLeft, shop, {}},
+        {"another file put in its place",
+         Change::AnotherInItsPlace,
+         kFileChanged,
+         shop,
+         {QStringLiteral("f.zbl")}},
+        {"its folder moved and another file put at its name",
+         Change::FolderMoved,
+         kFileChanged,
+         moved,
+         {QStringLiteral("f.zbl")}},
+        {"its folder shut to the saver",
+         Change::FolderShut,
+         EACCES,
+         shop,
+         {QStringLiteral("f.zbl")}},
     };
     for (const Way& way : kWays) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ", " + c.what);
-            for (const QString& gone : folderEntries(folder.path()))
-                QFile::remove(path(gone));
+            for (const QString& gone : {shop, moved})
+                QDir(gone).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shop));
+            ASSERT_EQ(::chmod(QFile::encodeName(shop).constData(), 0777), 0);
             ASSERT_TRUE(write(file, "old"));
             ASSERT_TRUE(write(theirs, "theirs"));
             for (const QString& made : {file, theirs}) {
@@ -1795,9 +1819,28 @@ TEST_F(Replacing, ContentsWrittenIntoAFileThatLostItsNameAreKeptInTheCopy) {
             hooks.into = [&](ReplacementHooks::Into step, qint64) {
                 if (step != ReplacementHooks::Into::Sync) return 0;
                 const QByteArray fileName = QFile::encodeName(file);
-                changed = c.removed ? ::unlink(fileName.constData()) == 0 && QFile::remove(theirs)
-                                    : ::rename(QFile::encodeName(theirs).constData(),
-                                               fileName.constData()) == 0;
+                const QByteArray theirName = QFile::encodeName(theirs);
+                const QByteArray shopName = QFile::encodeName(shop);
+                // As the one who changes it: root.
+                const uid_t saver = uid_t(::setfsuid(0));
+                switch (c.change) {
+                case Change::Removed:
+                    changed = ::unlink(fileName.constData()) == 0;
+                    break;
+                case Change::AnotherInItsPlace:
+                    changed = ::rename(theirName.constData(), fileName.constData()) == 0;
+                    break;
+                case Change::FolderMoved:
+                    changed =
+                        ::rename(shopName.constData(), QFile::encodeName(moved).constData()) == 0 &&
+                        ::mkdir(shopName.constData(), 0777) == 0 &&
+                        ::rename(theirName.constData(), fileName.constData()) == 0;
+                    break;
+                case Change::FolderShut:
+                    changed = ::chmod(shopName.constData(), 0700) == 0;
+                    break;
+                }
+                ::setfsuid(saver);
                 return 0;
             };
             setReplacementHooks(hooks);
@@ -1807,16 +1850,25 @@ TEST_F(Replacing, ContentsWrittenIntoAFileThatLostItsNameAreKeptInTheCopy) {
                 done = replaceFile(file, next);
             }
             ASSERT_TRUE(changed);
+            ::chmod(QFile::encodeName(shop).constData(), 0777);
             EXPECT_EQ(done.error, c.error) << std::strerror(done.error);
-            EXPECT_EQ(done.step, Step::Overwrite);
+            EXPECT_EQ(done.step, Step::Target);
             ASSERT_FALSE(done.copyLeft.isEmpty());
+            EXPECT_EQ(QFileInfo(done.copyLeft).absolutePath(), c.copyFolder);
             EXPECT_EQ(fileBytes(done.copyLeft), next);
-            if (!c.removed) {
+            EXPECT_TRUE(replacementFailureText(done).startsWith(
+                langText(246).arg(QDir::toNativeSeparators(done.copyLeft))))
+                << replacementFailureText(done).toStdString();
+            if (c.change == Change::FolderShut) {
+                EXPECT_EQ(fileBytes(file), next);
+            } else if (c.change != Change::Removed) {
                 EXPECT_EQ(fileBytes(file), QByteArray("theirs"));
             }
-            QStringList entries = QStringList(c.entries) << QFileInfo(done.copyLeft).fileName();
+            QStringList entries = c.atTheName;
+            if (c.copyFolder == shop) entries << QFileInfo(done.copyLeft).fileName();
             entries.sort();
-            EXPECT_EQ(folderEntries(folder.path()), entries);
+            EXPECT_EQ(folderEntries(shop), entries);
+            QFile::remove(done.copyLeft);
         }
     }
 }
