@@ -559,11 +559,7 @@ TEST_F(PreferencesFile, ALanguageThatCannotBeStoredSaysSoInTheNewLanguage) {
         setUncaughtHandler([&shown](const QString& text) { shown << text; });
         const QString filler = full + QStringLiteral("/filler");
         if (c.kind == Kind::CopysFolderFull) {
-            QFile fill(filler);
-            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'x');
-            while (fill.write(block) == block.size()) {
-            }
+            ASSERT_TRUE(fillDisk(filler));
         }
         const auto emptyFull = qScopeGuard([&filler] { QFile::remove(filler); });
         {

@@ -998,11 +998,7 @@ TEST_F(NoCups, AJobWrittenIntoSomebodyElsesFileSaysWhereItFailed) {
             qScopeGuard([&shop] { ::chmod(QFile::encodeName(shop).constData(), 0755); });
         const QString filler = full + QStringLiteral("/filler");
         if (c.fault == Fault::CopysFolderFull) {
-            QFile fill(filler);
-            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'x');
-            while (fill.write(block) == block.size()) {
-            }
+            ASSERT_TRUE(fillDisk(filler));
         }
         const auto emptyFull = qScopeGuard([&filler] { QFile::remove(filler); });
         const ScopedEnv tmpdir(

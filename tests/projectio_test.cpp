@@ -1321,13 +1321,7 @@ TEST_F(SaveFailure, AFullDisk) {
                 temporaryFolder.emplace("TMPDIR", where);
             }
             // Fill what is left.
-            {
-                QFile fill(filler);
-                ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-                const QByteArray block(4096, 'x');
-                while (fill.write(block) == block.size()) {
-                }
-            }
+            ASSERT_TRUE(fillDisk(filler));
             const QStringList before = folderEntries(QFileInfo(path).absolutePath());
 
             TFZembrolat window;

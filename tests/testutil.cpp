@@ -171,6 +171,15 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+bool fillDisk(const QString& filler) {
+    QFile fill(filler);
+    if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray block(4096, 'x');
+    while (fill.write(block) == block.size()) {
+    }
+    return true;
+}
+
 QImage noisePicture(QSize size, uint32_t seed) {
     QImage noise(size, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)

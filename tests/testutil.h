@@ -143,6 +143,8 @@ ProjectData bulkySheets(const QString& background);
 QStringList folderEntries(const QString& folder);
 // The bytes of a file; "<unreadable>" when it cannot be read.
 QByteArray fileBytes(const QString& path);
+// Writes the file filler until its disk has no room left; false when it cannot be made.
+bool fillDisk(const QString& filler);
 
 // Path of a file in tests/data.
 QString testDataPath(const QString& name);
