@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 int openForReading(QFile& file) {
+    // By its name, which Qt's picture readers go by (a format that its contents do not tell, a
+    // picture's scale).
+    if (file.open(QIODevice::ReadOnly)) return 0;
+    // Qt tells why only in words, some of them its own: the system is asked again, for its number.
     const QByteArray name = QFile::encodeName(file.fileName());
     // The system would read a name with a NUL in it as a shorter one; no file has such a name.
     if (name.contains('\0')) return ENOENT;
@@ -19,20 +23,10 @@ int openForReading(QFile& file) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     struct stat status;
-    int error = 0;
-    if (::fstat(fd, &status) != 0)
-        error = errno;
-    else if (S_ISDIR(status.st_mode))
-        error = EISDIR;
-    if (error) {
-        ::close(fd);
-        return error;
-    }
+    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     ::close(fd);
-    // Qt opens it again by its name, which its picture readers go by (a format that its contents
-    // do not tell, a picture's scale).
-    if (file.open(QIODevice::ReadOnly)) return 0;
-    // Changed in between: Qt's words are all there is to go by then.
+    if (folder) return EISDIR;
+    // It opens now: it changed in between, and Qt's words are all there is to go by.
     const int worded = errorNumberOfText(file.errorString());
     return worded ? worded : EIO;
 }
