@@ -769,14 +769,20 @@ bool Printer::endJob() {
     if (jobReplacement) {
         if (const int failed = jobReplacement->commit()) {
             jobFileFailed(failed);
-            const ReplacementFile::Step step = jobReplacement->failedStep();
-            // Only the copy's own sync or name fail in its folder; the rest is the file's.
-            if (step != ReplacementFile::Step::Copy && step != ReplacementFile::Step::Create)
-                failure.kind = PrinterFailure::Kind::FileNotWritten;
-            if (step == ReplacementFile::Step::Replace)
+            switch (jobReplacement->failedStep()) {
+            case ReplacementFile::Step::Copy:
+            case ReplacementFile::Step::Create:
+                break; // in the copy's folder, as jobFileFailed told
+            case ReplacementFile::Step::Replace:
                 failure.kind = PrinterFailure::Kind::FileNotReplaced;
-            if (step == ReplacementFile::Step::Overwrite)
+                break;
+            case ReplacementFile::Step::Overwrite:
                 failure.kind = PrinterFailure::Kind::FilePartlyWritten;
+                break;
+            default:
+                failure.kind = PrinterFailure::Kind::FileNotWritten;
+                break;
+            }
             failure.copy = jobReplacement->copyLeft();
             dropJob();
             return false;

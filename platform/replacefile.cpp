@@ -557,8 +557,7 @@ int writeWhole(int fd, const char* data, qint64 size) {
 
 int ReplacementFile::write(const char* data, qint64 size) {
     if (fd < 0) return fail(Step::Write, EBADF);
-    if (const int error = writeWhole(fd, data, size))
-        return fail(copyInTemporaryFolder() ? Step::Copy : Step::Write, error);
+    if (const int error = writeWhole(fd, data, size)) return fail(writeStep(), error);
     return 0;
 }
 
@@ -567,7 +566,7 @@ int ReplacementFile::commit() {
     int synced = hooks.sync ? hooks.sync() : 0;
     // A file system that cannot sync (EINVAL) has nothing more to flush.
     if (synced == 0 && ::fsync(fd) != 0 && errno != EINVAL) synced = errno;
-    if (synced != 0) return fail(copyInTemporaryFolder() ? Step::Copy : Step::Write, synced);
+    if (synced != 0) return fail(writeStep(), synced);
     if (targetFd >= 0) return overwrite();
     // Only a whole file gets a name.
     if (unnamed) {

@@ -114,6 +114,9 @@ private:
     void keepCopy();
     // Whether the name still leads to the old file open to be written into: 0, or why not.
     int targetStillNamed();
+    // The step a failure to write or sync the new file is: its own, or its copy's in the
+    // temporary folder.
+    Step writeStep() const { return copyInTemporaryFolder() ? Step::Copy : Step::Write; }
     // The folder the new file is in, and its name for messages.
     int newFileFolder() const { return copyFolderFd >= 0 ? copyFolderFd : folderFd; }
     const QByteArray& newFileFolderText() const {
